@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "Utility/TarvoUtility_Memory.h"
+
+// Mixing malloc and delete[] is exactly the contract under test.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Buffers from new[] and from the library allocator are interchangeable.
+TEST(MemoryTest, NewAndMallocShareOneAllocator)
+{
+    char* a = new char[16];
+    TarvoDelete(a);
+    void* b = TarvoNew(32);
+    ASSERT_NE(b, nullptr);
+    delete[] static_cast<char*>(b);
+    void* c = std::malloc(8);
+    delete[] static_cast<char*>(c);
+    TarvoDelete(nullptr);
+}
+
+TEST(MemoryTest, ZeroSizedNewIsDistinctAndNonNull)
+{
+    char* a = new char[0];
+    char* b = new char[0];
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    delete[] a;
+    delete[] b;
+    int* n = new (std::nothrow) int(3);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(*n, 3);
+    delete n;
+}
+
+TEST(MemoryDeathTest, ExhaustionAbortsInsteadOfReturningNull)
+{
+    // The size is small enough to pass the array-length check but no heap
+    // can serve it.
+    EXPECT_DEATH(
+        {
+            volatile std::size_t huge = static_cast<std::size_t>(1) << 62;
+            char* p = new char[huge];
+            p[0] = 1;
+        },
+        "out of memory");
+}
