@@ -21,7 +21,7 @@ ctest --test-dir build/normal -j "$JOBS" --output-on-failure --no-tests=error
 
 echo "== address + undefined behaviour sanitizers"
 build build/asan -DSITEPOS_SANITIZE=ON
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build/asan -j "$JOBS" --output-on-failure --no-tests=error
 
 if ls tests/*/*_mt_test.cpp >/dev/null 2>&1; then
