@@ -1,5 +1,6 @@
 #include "Utility/TarvoUtility_Memory.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -12,6 +13,35 @@ extern "C" void* TarvoNew(uint64_t size)
 extern "C" void TarvoDelete(void* p)
 {
     std::free(p);
+}
+
+extern "C" void* TarvoAllocAlignedMemory(uint64_t size, uint64_t alignment)
+{
+    if ((alignment & (alignment - 1)) != 0 || size == 0) {
+        return nullptr;
+    }
+    if (alignment < 16) {
+        alignment = 16;
+    }
+    if (size > UINT64_MAX - alignment || size + alignment > SIZE_MAX) {
+        return nullptr;
+    }
+    void* block = std::malloc(static_cast<size_t>(size + alignment));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    // malloc blocks are 16-byte aligned, so at least 16 bytes lie before the
+    // aligned address: room for the word that remembers the block.
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + alignment) & ~static_cast<uintptr_t>(alignment - 1);
+    reinterpret_cast<void**>(aligned)[-1] = block;
+    return reinterpret_cast<void*>(aligned);
+}
+
+extern "C" void TarvoFreeAlignedMemory(void* p)
+{
+    if (p != nullptr) {
+        std::free(static_cast<void**>(p)[-1]);
+    }
 }
 
 namespace {

@@ -9,6 +9,12 @@
 extern "C" {
 void* TarvoNew(uint64_t size);
 void TarvoDelete(void* p);
+
+// Blocks aligned to a power of two (at least 16); null for size 0, an
+// alignment that is not a power of two, or no memory. Release with
+// TarvoFreeAlignedMemory only.
+void* TarvoAllocAlignedMemory(uint64_t size, uint64_t alignment);
+void TarvoFreeAlignedMemory(void* p);
 }
 
 #endif
