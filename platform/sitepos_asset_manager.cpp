@@ -1,0 +1,132 @@
+#include "sitepos_asset_manager.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+struct AAssetManager {
+    int unused;
+};
+
+struct AAsset {
+    FILE* file;
+    off_t length;
+};
+
+namespace {
+
+AAssetManager g_manager = {0};
+
+std::mutex& RootMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& Root()
+{
+    static std::string root;
+    return root;
+}
+
+// Assets live inside the package: no absolute names and no way up out of the root.
+bool StaysInsideRoot(const char* name)
+{
+    if (name[0] == '\0' || name[0] == '/') {
+        return false;
+    }
+    const char* part = name;
+    for (;;) {
+        const char* slash = std::strchr(part, '/');
+        size_t length = slash != nullptr ? static_cast<size_t>(slash - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.') {
+            return false;
+        }
+        if (slash == nullptr) {
+            return true;
+        }
+        part = slash + 1;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+AAssetManager* AAssetManager_fromJava(JNIEnv* /*env*/, jobject assetManager)
+{
+    return assetManager != nullptr ? &g_manager : nullptr;
+}
+
+AAsset* AAssetManager_open(AAssetManager* mgr, const char* filename, int /*mode*/)
+{
+    if (mgr == nullptr || filename == nullptr || !StaysInsideRoot(filename)) {
+        return nullptr;
+    }
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        if (Root().empty()) {
+            return nullptr;
+        }
+        path = Root() + "/" + filename;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    struct stat info;
+    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    AAsset* asset = new (std::nothrow) AAsset;
+    if (asset == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    asset->file = file;
+    asset->length = info.st_size;
+    return asset;
+}
+
+off_t AAsset_getLength(AAsset* asset)
+{
+    return asset != nullptr ? asset->length : 0;
+}
+
+int AAsset_read(AAsset* asset, void* buf, size_t count)
+{
+    if (asset == nullptr || (buf == nullptr && count > 0)) {
+        return -1;
+    }
+    if (count > static_cast<size_t>(INT_MAX)) {
+        count = static_cast<size_t>(INT_MAX);
+    }
+    size_t n = std::fread(buf, 1, count, asset->file);
+    if (n == 0 && std::ferror(asset->file)) {
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+void AAsset_close(AAsset* asset)
+{
+    if (asset != nullptr) {
+        std::fclose(asset->file);
+        delete asset;
+    }
+}
+
+void sitepos_asset_set_root(const char* dir)
+{
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Root() = dir != nullptr ? dir : "";
+}
+
+} // extern "C"
