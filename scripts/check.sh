@@ -27,7 +27,7 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:allocator_may_return_null=1 UBSAN_OP
 if ls tests/*/*_mt_test.cpp >/dev/null 2>&1; then
     echo "== thread sanitizer (threaded tests)"
     build build/tsan -DSITEPOS_TSAN=ON
-    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" -L threads --output-on-failure
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" -L threads --output-on-failure --no-tests=error
 fi
 
 if [ -x scripts/fuzz.sh ]; then
