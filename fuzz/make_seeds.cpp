@@ -1,0 +1,44 @@
+// Writes the seed corpus of the fuzz targets from the test building:
+// <dir>/BeaconPSFDataReader/ and <dir>/FingerprintDataReader/.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/BuildingFixture.h"
+
+using sitepos_test::Bytes;
+
+namespace {
+
+// The beacon map target reads a road byte before the file image (0: plain).
+Bytes WithRoad(unsigned char road, const Bytes& image)
+{
+    Bytes out;
+    out.push_back(road);
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const std::string psf = root + "/BeaconPSFDataReader";
+    const std::string fpt = root + "/FingerprintDataReader";
+    std::filesystem::create_directories(psf);
+    std::filesystem::create_directories(fpt);
+
+    const sitepos_test::BuildingFixture building = sitepos_test::BuildingFixture::Default();
+    bool ok = true;
+    for (unsigned version = 0; version <= 2; ++version) {
+        const Bytes map = sitepos_test::WriteBeaconMap(building.beaconMap, static_cast<uint16_t>(version), version == 0);
+        ok &= sitepos_test::WriteFileBytes(psf + "/v" + std::to_string(version) + ".psf", WithRoad(0, map));
+    }
+    ok &= sitepos_test::WriteFileBytes(fpt + "/btrssData.fpt", sitepos_test::WriteFingerprint(building.fingerprint));
+    return ok ? 0 : 1;
+}
