@@ -1,0 +1,246 @@
+#include "LocationEngine/Wayfix_KalmanFilter.h"
+
+#include <cmath>
+
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_Math.h"
+#include "Utility/TarvoUtility_Matrix4x4.h"
+
+namespace tarvo {
+
+namespace {
+
+// Kept as written: close to, but not exactly, 2/pi.
+const double kProcessErrorScale = 0.6366197723857773;
+const double kEarthRadius = 6378137.0;
+const double kInitialVelocityVariance = 225.0;
+
+struct FilterMatrices {
+    MatrixMxN Q, F, H, R, I, P;
+};
+
+FilterMatrices BuildMatrices(double sigmaR, double dt, double sigmaQ)
+{
+    FilterMatrices m;
+
+    double f[16] = {1, 0, dt, 0, 0, 1, 0, dt, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.F = MatrixMxN(4, 4, f);
+
+    // Process noise enters through the velocities only.
+    double g[8] = {0, 0, 0, 0, dt, 0, 0, dt};
+    MatrixMxN G(4, 2, g);
+    double q[4] = {sigmaQ * sigmaQ, 0, 0, sigmaQ * sigmaQ};
+    m.Q = G.times(MatrixMxN(2, 2, q)).times(G.transpose());
+
+    double h[8] = {1, 0, 0, 0, 0, 1, 0, 0};
+    m.H = MatrixMxN(2, 4, h);
+
+    const double r2 = sigmaR * sigmaR;
+    double r[4] = {r2, 0, 0, r2};
+    m.R = MatrixMxN(2, 2, r);
+
+    double p[16] = {r2, 0, 0, 0, 0, r2, 0, 0, 0, 0, kInitialVelocityVariance, 0, 0, 0, 0, kInitialVelocityVariance};
+    m.P = MatrixMxN(4, 4, p);
+
+    m.I = MatrixMxN::identity(4, 4);
+    return m;
+}
+
+// One predict and correct step; X and P are updated in place.
+void PredictCorrect(const MatrixMxN& F, const MatrixMxN& Q, const MatrixMxN& H, const MatrixMxN& R,
+                    const MatrixMxN& I, MatrixMxN& P, MatrixMxN& X, double zx, double zy)
+{
+    const MatrixMxN Xp = F.times(X);
+    const MatrixMxN Pp = F.times(P).times(F.transpose()).plus(Q);
+
+    const MatrixMxN Ht = H.transpose();
+    const MatrixMxN S = H.times(Pp).times(Ht).plus(R);
+    const MatrixMxN K = Pp.times(Ht).times(S.inverse());
+
+    double zv[2] = {zx, zy};
+    const MatrixMxN z(2, 1, zv);
+    X = Xp.plus(K.times(z.minus(H.times(Xp))));
+    P = I.minus(K.times(H)).times(Pp);
+}
+
+MatrixMxN StateAt(double x, double y)
+{
+    double v[4] = {x, y, 0.0, 0.0};
+    return MatrixMxN(4, 1, v);
+}
+
+bool IsEmpty(const MatrixMxN& m)
+{
+    return m.getRowDimension() == 0;
+}
+
+} // namespace
+
+// ---- position-velocity filter ----
+
+KalmenFilterForPositionVelocityState::KalmenFilterForPositionVelocityState()
+    : m_sigmaR(2.0),
+      m_dt(1.0),
+      m_sigmaQ(static_cast<double>(Singleton<LocationConfig>::Instance()->SQ) * std::sqrt(kProcessErrorScale))
+{
+    Initialize();
+}
+
+KalmenFilterForPositionVelocityState::KalmenFilterForPositionVelocityState(double lon, double lat)
+    : KalmenFilterForPositionVelocityState()
+{
+    Reset(lon, lat);
+}
+
+void KalmenFilterForPositionVelocityState::Initialize()
+{
+    FilterMatrices m = BuildMatrices(m_sigmaR, m_dt, m_sigmaQ);
+    m_Q = m.Q;
+    m_F = m.F;
+    m_H = m.H;
+    m_R = m.R;
+    m_I = m.I;
+    m_P = m.P;
+    m_X = MatrixMxN();
+}
+
+Vector3<double> KalmenFilterForPositionVelocityState::ToLocal(double lon, double lat) const
+{
+    typedef TarvoMath<double> MathD;
+    const Vector3<double> geocentric =
+        GeocentricCoords::FromSpherical_d(lon * MathD::s_deg_to_rad, lat * MathD::s_deg_to_rad, kEarthRadius);
+    return Matrix4x4<double>::TransformCoord(geocentric, m_frame.GetWToLTransform_d());
+}
+
+void KalmenFilterForPositionVelocityState::Reset(double lon, double lat)
+{
+    typedef TarvoMath<double> MathD;
+    m_frame.CreateFromSphr(lon * MathD::s_deg_to_rad, lat * MathD::s_deg_to_rad, kEarthRadius, 0.0, 0.0, 0.0, 1.0);
+    const Vector3<double> local = ToLocal(lon, lat);
+    m_X = StateAt(local.x, local.y);
+}
+
+Coordinate2D KalmenFilterForPositionVelocityState::Update(double lon, double lat, double dt)
+{
+    (void)dt;
+    typedef TarvoMath<double> MathD;
+    if (IsEmpty(m_X)) {
+        Reset(lon, lat);
+    }
+    const Vector3<double> z = ToLocal(lon, lat);
+    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, z.x, z.y);
+
+    const Vector3<double> local(m_X.get(0, 0), m_X.get(1, 0), z.z);
+    const Vector3<double> world = Matrix4x4<double>::TransformCoord(local, m_frame.GetLToWTransform_d());
+    const Vector3<double> sphr = SphericalCoords::FromGeocentric_d(world);
+    return Coordinate2D(sphr.x * MathD::s_rad_to_deg, sphr.y * MathD::s_rad_to_deg);
+}
+
+// ---- snap-line filter ----
+
+KalmenFilterForSnapline::KalmenFilterForSnapline()
+    : m_sigmaR(2.0),
+      m_dt(1.0),
+      m_sigmaQ(Singleton<LocationConfig>::Instance()->NAVI_SNAP_LINE_SQ * std::sqrt(kProcessErrorScale))
+{
+    Initialize();
+}
+
+KalmenFilterForSnapline::KalmenFilterForSnapline(double a, double b) : KalmenFilterForSnapline()
+{
+    Reset(a, b);
+}
+
+void KalmenFilterForSnapline::Initialize()
+{
+    FilterMatrices m = BuildMatrices(m_sigmaR, m_dt, m_sigmaQ);
+    m_Q = m.Q;
+    m_F = m.F;
+    m_H = m.H;
+    m_R = m.R;
+    m_I = m.I;
+    m_P = m.P;
+    m_X = MatrixMxN();
+}
+
+void KalmenFilterForSnapline::Reset(double a, double b)
+{
+    m_X = StateAt(a, b);
+}
+
+Coordinate2D KalmenFilterForSnapline::Update(double a, double b, double dt)
+{
+    (void)dt;
+    if (IsEmpty(m_X)) {
+        Reset(a, b);
+    }
+    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, a, b);
+    return Coordinate2D(m_X.get(0, 0), m_X.get(1, 0));
+}
+
+// ---- process-wide filter ----
+
+KalmanFilter::KalmanFilter()
+{
+    m_extensionName = "KalmanFilter";
+}
+
+KalmanFilter::~KalmanFilter() {}
+
+void KalmanFilter::Reset(const double& lon, const double& lat)
+{
+    m_filter.Reset(lon, lat);
+}
+
+Coordinate2D KalmanFilter::Update(const double& lon, const double& lat, const double& dt)
+{
+    return m_filter.Update(lon, lat, dt);
+}
+
+void KalmanFilter::ResetState()
+{
+    m_filter.Initialize();
+}
+
+void KalmanFilter::OnLocalizationUpdated(const LocalizationEventArgs& event)
+{
+    const Coordinate2D filtered = Update(event.m_position.x, event.m_position.y, 2.0);
+    LocalizationEventArgs copy(event);
+    copy.m_position.x = filtered.x;
+    copy.m_position.y = filtered.y;
+    SendLocalizationUpdatedEvent(copy);
+}
+
+void KalmanFilter::SendLocalizationUpdatedEvent(const LocalizationEventArgs& event)
+{
+    for (ILocalizationEventsListener* listener : m_localizationListeners) {
+        if (listener != nullptr) {
+            listener->OnLocalizationUpdated(event);
+        }
+    }
+}
+
+// ---- progress filter ----
+
+RunningMedianFilter::RunningMedianFilter() : m_progress(0.0), m_active(false), m_step(0.001f) {}
+
+void RunningMedianFilter::SetTargetPosition(Vector3<double>& start, Vector3<double>& target)
+{
+    m_startPosition = start;
+    m_targetPosition = target;
+    m_active = true;
+    m_progress = 0.0;
+}
+
+void RunningMedianFilter::Update()
+{
+    if (!m_active) {
+        return;
+    }
+    m_progress += static_cast<double>(m_step);
+    if (m_progress > 1.0) {
+        m_progress = 1.0;
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,382 @@
+#include "LocationEngine/Wayfix_MatrixMxN.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "LocationEngine/Wayfix_DebugTrace.h"
+#include "Utility/TarvoUtility_Assert.h"
+
+// Failed preconditions report this source, the line, the signature and "0".
+#define MATRIX_PRECONDITION(cond)                                    \
+    do {                                                             \
+        if (!(cond)) {                                               \
+            TVO_ASSERT_AT("LocationEngine/Wayfix_MatrixMxN", 0);     \
+        }                                                            \
+    } while (0)
+
+namespace tarvo {
+
+namespace {
+
+// A negative size would make std::vector throw; treat it as empty.
+inline int NonNegative(int v)
+{
+    return v < 0 ? 0 : v;
+}
+
+} // namespace
+
+MatrixMxN::MatrixMxN() : m_m(0), m_n(0) {}
+
+MatrixMxN::MatrixMxN(int m, int n) : m_data(createMatrix(m, n)), m_m(NonNegative(m)), m_n(NonNegative(n)) {}
+
+MatrixMxN::MatrixMxN(int m, int n, double value) : MatrixMxN(m, n)
+{
+    for (std::vector<double>& row : m_data) {
+        std::fill(row.begin(), row.end(), value);
+    }
+}
+
+MatrixMxN::MatrixMxN(int m, int n, double* values) : MatrixMxN(m, n)
+{
+    if (values == nullptr) {
+        return;
+    }
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            m_data[i][j] = values[i * m_n + j];
+        }
+    }
+}
+
+MatrixMxN::MatrixMxN(const Rows& rows)
+    : m_data(rows), m_m(static_cast<int>(rows.size())), m_n(rows.empty() ? 0 : static_cast<int>(rows[0].size()))
+{
+}
+
+MatrixMxN::MatrixMxN(const Rows& rows, int m, int n) : m_data(rows), m_m(m), m_n(n) {}
+
+MatrixMxN::Rows MatrixMxN::createMatrix(int m, int n)
+{
+    return Rows(static_cast<size_t>(NonNegative(m)), std::vector<double>(static_cast<size_t>(NonNegative(n)), 0.0));
+}
+
+MatrixMxN MatrixMxN::identity(int m, int n)
+{
+    MatrixMxN r(m, n);
+    for (int i = 0; i < r.m_m && i < r.m_n; ++i) {
+        r.m_data[i][i] = 1.0;
+    }
+    return r;
+}
+
+MatrixMxN::Rows MatrixMxN::getArrayCopy() const
+{
+    Rows c = createMatrix(m_m, m_n);
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            c[i][j] = m_data[i][j];
+        }
+    }
+    return c;
+}
+
+MatrixMxN MatrixMxN::getMatrix(int i0, int i1, int j0, int j1) const
+{
+    MatrixMxN x(i1 - i0 + 1, j1 - j0 + 1);
+    for (int i = i0; i <= i1; ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            x.m_data[i - i0][j - j0] = m_data[i][j];
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::getMatrix(const std::vector<int>& rows, int j0, int j1) const
+{
+    MatrixMxN x(static_cast<int>(rows.size()), j1 - j0 + 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            x.m_data[i][j - j0] = m_data[rows[i]][j];
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::transpose() const
+{
+    MatrixMxN x(m_n, m_m);
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            x.m_data[j][i] = m_data[i][j];
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::plus(const MatrixMxN& b) const
+{
+    MatrixMxN x(m_m, m_n);
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            x.m_data[i][j] = m_data[i][j] + b.m_data[i][j];
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::minus(const MatrixMxN& b) const
+{
+    MatrixMxN x(m_m, m_n);
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            x.m_data[i][j] = m_data[i][j] - b.m_data[i][j];
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
+{
+    MATRIX_PRECONDITION(b.m_m == m_n);
+    MatrixMxN x(m_m, b.m_n);
+    std::vector<double> column(static_cast<size_t>(m_n));
+    for (int j = 0; j < b.m_n; ++j) {
+        for (int k = 0; k < m_n; ++k) {
+            column[k] = b.m_data[k][j];
+        }
+        for (int i = 0; i < m_m; ++i) {
+            const std::vector<double>& row = m_data[i];
+            double s = 0.0;
+            for (int k = 0; k < m_n; ++k) {
+                s += row[k] * column[k];
+            }
+            x.m_data[i][j] = s;
+        }
+    }
+    return x;
+}
+
+MatrixMxN MatrixMxN::solve(const MatrixMxN& b) const
+{
+    MatrixMxN self(*this);
+    if (m_m == m_n) {
+        return LUDecomposition(&self).solve(b);
+    }
+    return QRDecomposition(&self).solve(b);
+}
+
+MatrixMxN MatrixMxN::inverse() const
+{
+    return solve(identity(m_m, m_m));
+}
+
+void Debug(MatrixMxN& matrix, std::string name)
+{
+    DebugTrace("%s\n", name.c_str());
+    for (int i = 0; i < matrix.getRowDimension(); ++i) {
+        for (int j = 0; j < matrix.getColumnDimension(); ++j) {
+            DebugTrace("%f ", matrix.get(i, j));
+        }
+        DebugTrace("\n");
+    }
+}
+
+LUDecomposition::LUDecomposition(MatrixMxN* a) : m_m(0), m_n(0), m_pivsign(1)
+{
+    if (a == nullptr) {
+        return;
+    }
+    m_LU = a->getArrayCopy();
+    m_m = a->getRowDimension();
+    m_n = a->getColumnDimension();
+    m_piv.resize(static_cast<size_t>(m_m));
+    for (int i = 0; i < m_m; ++i) {
+        m_piv[i] = i;
+    }
+
+    std::vector<double> c(static_cast<size_t>(m_m));
+    for (int j = 0; j < m_n; ++j) {
+        for (int i = 0; i < m_m; ++i) {
+            c[i] = m_LU[i][j];
+        }
+        for (int i = 0; i < m_m; ++i) {
+            std::vector<double>& row = m_LU[i];
+            const int kmax = std::min(i, j);
+            double s = 0.0;
+            for (int k = 0; k < kmax; ++k) {
+                s += row[k] * c[k];
+            }
+            c[i] -= s;
+            row[j] = c[i];
+        }
+
+        int p = j;
+        for (int i = j + 1; i < m_m; ++i) {
+            if (std::fabs(c[i]) > std::fabs(c[p])) {
+                p = i;
+            }
+        }
+        if (p != j) {
+            std::swap(m_LU[p], m_LU[j]);
+            std::swap(m_piv[p], m_piv[j]);
+            m_pivsign = -m_pivsign;
+        }
+
+        if (j < m_m && m_LU[j][j] != 0.0) {
+            for (int i = j + 1; i < m_m; ++i) {
+                m_LU[i][j] /= m_LU[j][j];
+            }
+        }
+    }
+}
+
+bool LUDecomposition::isNonsingular() const
+{
+    for (int j = 0; j < m_n; ++j) {
+        // A wider than tall matrix has no diagonal entry here: singular.
+        if (j >= m_m || m_LU[j][j] == 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double LUDecomposition::det() const
+{
+    MATRIX_PRECONDITION(m_m == m_n);
+    double d = static_cast<double>(m_pivsign);
+    for (int j = 0; j < m_n; ++j) {
+        d *= m_LU[j][j];
+    }
+    return d;
+}
+
+MatrixMxN LUDecomposition::solve(const MatrixMxN& b) const
+{
+    MATRIX_PRECONDITION(b.getRowDimension() == m_m);
+    MATRIX_PRECONDITION(isNonsingular());
+
+    const int nx = b.getColumnDimension();
+    MatrixMxN xm = b.getMatrix(m_piv, 0, nx - 1);
+    MatrixMxN::Rows& x = xm.getArray();
+
+    for (int k = 0; k < m_n; ++k) {
+        for (int i = k + 1; i < m_n; ++i) {
+            for (int j = 0; j < nx; ++j) {
+                x[i][j] -= x[k][j] * m_LU[i][k];
+            }
+        }
+    }
+    for (int k = m_n - 1; k >= 0; --k) {
+        for (int j = 0; j < nx; ++j) {
+            x[k][j] /= m_LU[k][k];
+        }
+        for (int i = 0; i < k; ++i) {
+            for (int j = 0; j < nx; ++j) {
+                x[i][j] -= x[k][j] * m_LU[i][k];
+            }
+        }
+    }
+    return xm;
+}
+
+QRDecomposition::QRDecomposition(MatrixMxN* a) : m_m(0), m_n(0)
+{
+    if (a == nullptr) {
+        return;
+    }
+    m_QR = a->getArrayCopy();
+    m_m = a->getRowDimension();
+    m_n = a->getColumnDimension();
+    m_Rdiag.resize(static_cast<size_t>(m_n));
+
+    for (int k = 0; k < m_n; ++k) {
+        double nrm = 0.0;
+        for (int i = k; i < m_m; ++i) {
+            nrm = Maths::hypot(nrm, m_QR[i][k]);
+        }
+        if (nrm != 0.0) {
+            if (m_QR[k][k] < 0.0) {
+                nrm = -nrm;
+            }
+            for (int i = k; i < m_m; ++i) {
+                m_QR[i][k] /= nrm;
+            }
+            m_QR[k][k] += 1.0;
+            for (int j = k + 1; j < m_n; ++j) {
+                double s = 0.0;
+                for (int i = k; i < m_m; ++i) {
+                    s += m_QR[i][k] * m_QR[i][j];
+                }
+                s = -s / m_QR[k][k];
+                for (int i = k; i < m_m; ++i) {
+                    m_QR[i][j] += s * m_QR[i][k];
+                }
+            }
+        }
+        m_Rdiag[k] = -nrm;
+    }
+}
+
+bool QRDecomposition::isFullRank() const
+{
+    for (int j = 0; j < m_n; ++j) {
+        if (m_Rdiag[j] == 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+MatrixMxN QRDecomposition::solve(const MatrixMxN& b) const
+{
+    MATRIX_PRECONDITION(b.getRowDimension() == m_m);
+    MATRIX_PRECONDITION(isFullRank());
+
+    const int nx = b.getColumnDimension();
+    MatrixMxN xm(b);
+    MatrixMxN::Rows& x = xm.getArray();
+
+    // Apply the Householder reflections: X = Q^T B.
+    for (int k = 0; k < m_n; ++k) {
+        for (int j = 0; j < nx; ++j) {
+            double s = 0.0;
+            for (int i = k; i < m_m; ++i) {
+                s += m_QR[i][k] * x[i][j];
+            }
+            s = -s / m_QR[k][k];
+            for (int i = k; i < m_m; ++i) {
+                x[i][j] += s * m_QR[i][k];
+            }
+        }
+    }
+    // R X = Q^T B.
+    for (int k = m_n - 1; k >= 0; --k) {
+        for (int j = 0; j < nx; ++j) {
+            x[k][j] /= m_Rdiag[k];
+        }
+        for (int i = 0; i < k; ++i) {
+            for (int j = 0; j < nx; ++j) {
+                x[i][j] -= x[k][j] * m_QR[i][k];
+            }
+        }
+    }
+    return xm.getMatrix(0, m_n - 1, 0, nx - 1);
+}
+
+double Maths::hypot(double a, double b)
+{
+    if (std::fabs(a) > std::fabs(b)) {
+        const double r = b / a;
+        return std::fabs(a) * std::sqrt(1.0 + r * r);
+    }
+    if (b != 0.0) {
+        const double r = a / b;
+        return std::fabs(b) * std::sqrt(1.0 + r * r);
+    }
+    return 0.0;
+}
+
+} // namespace tarvo

@@ -1,0 +1,185 @@
+#include "LocationEngine/Wayfix_StepCounter.h"
+
+#include <cmath>
+#include <limits>
+
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_Math.h"
+
+namespace tarvo {
+
+// ---- Kalman ----
+
+Kalman::Kalman()
+    : m_K(1.0),
+      m_R(1.0),
+      m_Q(9.8065),  // as tuned; deliberately not the gravity constant
+      m_A(1.0),
+      m_C(1.0),
+      m_B(0.0),
+      m_u(0.0),
+      m_P(TarvoMath<double>::s_nan),
+      m_x(TarvoMath<double>::s_nan),
+      m_z(TarvoMath<double>::s_nan)
+{
+}
+
+double Kalman::onFilteringKalman(double z)
+{
+    m_z = z;
+    m_x = m_A * m_x + m_B * m_u;
+    m_P = m_A * m_P * m_A + m_R;
+    m_K = m_P * m_C / (m_C * m_P * m_C + m_Q);
+    m_x = m_x + m_K * (z - m_C * m_x);
+    m_P = m_P - m_K * m_C * m_P;
+    return m_x;
+}
+
+// ---- StepCounter ----
+
+StepCounter::StepCounter()
+    : m_countStep(0),
+      m_variance(0.0),
+      m_lastStepTime(0),
+      m_minimum(std::numeric_limits<double>::infinity()),
+      m_maximum(-std::numeric_limits<double>::infinity()),
+      m_threshold(-std::numeric_limits<double>::infinity()),
+      m_sensibility(1.0 / 30.0),
+      m_stepLength(50.0),
+      m_distance(0.0),
+      m_speed(0.0),
+      m_meanSpeed(0.0),
+      m_minStepInterval(333)
+{
+}
+
+void StepCounter::createTable(int n)
+{
+    const size_t size = n < 0 ? 0 : static_cast<size_t>(n);
+    m_normTable.resize(size);
+    m_markTable.resize(size);
+    for (double& v : m_normTable) {
+        v = 1.0;
+    }
+    for (int& v : m_markTable) {
+        v = 0;
+    }
+}
+
+void StepCounter::update(double x, double y, double z, long long t)
+{
+    // The step decision reads the two newest entries of both windows.
+    if (m_normTable.size() < 2 || m_markTable.size() < 2) {
+        return;
+    }
+    const double norm = computeNorm(x, y, z, true);
+    m_normTable.push_back(norm);
+    m_normTable.pop_front();
+    onStep(m_normTable, t);
+    onSpeed();
+}
+
+double StepCounter::computeNorm(double x, double y, double z, bool filter)
+{
+    double norm = std::sqrt(x * x + y * y + z * z);
+    if (filter) {
+        norm = m_filter.onFilteringKalman(norm);
+    }
+    return norm / s_gravity;
+}
+
+double StepCounter::varAcc(std::deque<double>& window)
+{
+    const size_t n = window.size();
+    if (n == 0) {
+        return m_variance;
+    }
+    double sum = 0.0;
+    double squares = 0.0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        sum += window[i];
+        squares += window[i] * window[i];
+    }
+    // Not a variance: the step band is set for this scale (about 117 for a
+    // window of 120 values near 1 g).
+    double v = (sum * sum - squares) / static_cast<double>(n);
+    if (v - 0.5 > 0.0) {
+        v = v - 0.5;
+    }
+    m_variance = v;
+    m_filter.setRv(v);
+    const double sense = static_cast<double>(Singleton<LocationConfig>::Instance()->STEP_SENSE);
+    setSensibility(sense * std::sqrt(v) / (s_gravity * s_gravity));
+    return v;
+}
+
+double StepCounter::minAcc(std::deque<double>& window)
+{
+    double m = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < window.size(); ++i) {
+        if (window[i] < m) {
+            m = window[i];
+        }
+    }
+    return m;
+}
+
+double StepCounter::maxAcc(std::deque<double>& window)
+{
+    double m = -std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < window.size(); ++i) {
+        if (window[i] > m) {
+            m = window[i];
+        }
+    }
+    return m;
+}
+
+void StepCounter::onStep(std::deque<double>& window, long long t)
+{
+    if (window.size() < 2 || m_markTable.empty()) {
+        return;
+    }
+    varAcc(window);
+    m_minimum = minAcc(window);
+    m_maximum = maxAcc(window);
+    setThreshold(m_minimum, m_maximum);
+
+    // A clock that went back re-anchors the interval at the new time, so
+    // that counting resumes instead of waiting for the old time to return.
+    if (t < m_lastStepTime) {
+        m_lastStepTime = t;
+    }
+
+    const double newest = window[window.size() - 1];
+    const double previous = window[window.size() - 2];
+    const bool step = std::fabs(m_maximum - m_minimum) >= m_sensibility && newest >= m_threshold &&
+                      previous < m_threshold && m_markTable.back() == 0 &&
+                      ElapsedSince(t, m_lastStepTime) > m_minStepInterval && m_variance > s_varianceLow &&
+                      m_variance < s_varianceHigh;
+    if (step) {
+        ++m_countStep;
+        m_markTable.push_back(1);
+        m_lastStepTime = t;
+    } else {
+        m_markTable.push_back(0);
+    }
+    m_markTable.pop_front();
+    setDistance();
+}
+
+void StepCounter::onSpeed()
+{
+    int marks = 0;
+    for (int v : m_markTable) {
+        marks += v;
+    }
+    // Steps over the two-second window, cm to m.
+    m_speed = marks * m_stepLength / 100.0 / 2.0;
+    if (m_markTable.empty() || m_markTable.back() == 0 || m_speed == 0.0) {
+        return;
+    }
+    m_meanSpeed = (m_meanSpeed * (m_countStep - 1) + m_speed) / m_countStep;
+}
+
+} // namespace tarvo

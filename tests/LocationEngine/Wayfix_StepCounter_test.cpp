@@ -1,0 +1,286 @@
+#include "LocationEngine/Wayfix_StepCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_Object.h"
+
+using namespace tarvo;
+
+namespace {
+
+const double kG = 9.80665;
+
+// A 120-value window with the range [0.75, 1.25] (threshold 1.0, swing 0.5)
+// whose statistic lies in the step band; previous and newest are the two
+// values the crossing test looks at. Every value is multiplied by scale.
+std::deque<double> Window(double previous, double newest, double scale = 1.0)
+{
+    std::deque<double> w(120, 0.9375 * scale);
+    w[0] = 0.75 * scale;
+    w[1] = 1.25 * scale;
+    w[118] = previous * scale;
+    w[119] = newest * scale;
+    return w;
+}
+
+// A window of values near 1 whose swing is below the sensitivity.
+std::deque<double> NarrowWindow()
+{
+    std::deque<double> w(120, 1.0);
+    w[0] = 0.96875;
+    w[1] = 1.03125;
+    w[118] = 0.984375;
+    w[119] = 1.015625;
+    return w;
+}
+
+std::deque<double> Crossing()
+{
+    return Window(0.9375, 1.125);
+}
+
+std::deque<double> Flat()
+{
+    return Window(0.9375, 0.9375);
+}
+
+// Walking-like signal: gravity plus a vertical swing, 60 samples a second.
+int CountSteps(StepCounter& counter, double amplitude, double hz, double seconds, long long t0)
+{
+    const int n = static_cast<int>(seconds * 60.0);
+    for (int i = 0; i < n; ++i) {
+        const long long t = t0 + static_cast<long long>(i * 16.666 + 0.5);
+        const double z = kG + amplitude * std::sin(2.0 * 3.141592653589793 * hz * (t - t0) / 1000.0);
+        counter.update(0.3, 0.2, z, t);
+    }
+    return counter.getCountStep();
+}
+
+} // namespace
+
+TEST(StepCounterTest, StartsWithTheStatedValues)
+{
+    StepCounter c;
+    EXPECT_EQ(c.getCountStep(), 0);
+    EXPECT_EQ(c.getLastStepTime(), 0);
+    EXPECT_TRUE(c.getNormTable().empty());
+    EXPECT_EQ(c.getMinimum(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c.getMaximum(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c.getThreshold(), -std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(c.getSensibility(), 1.0 / 30.0);
+    EXPECT_EQ(c.getStepLength(), 50.0);
+
+    const Kalman& k = c.getFilter();
+    EXPECT_EQ(k.m_K, 1.0);
+    EXPECT_EQ(k.m_R, 1.0);
+    EXPECT_EQ(k.m_Q, 9.8065);
+    EXPECT_EQ(k.m_A, 1.0);
+    EXPECT_EQ(k.m_C, 1.0);
+    EXPECT_EQ(k.m_B, 0.0);
+    EXPECT_EQ(k.m_P, 2.0);
+    EXPECT_EQ(k.m_x, 2.0);
+}
+
+TEST(StepCounterTest, FilterStepStartsFromTwo)
+{
+    Kalman k;
+    EXPECT_DOUBLE_EQ(k.onFilteringKalman(kG), 2.0 + (3.0 / (3.0 + 9.8065)) * (kG - 2.0));
+    EXPECT_NEAR(k.m_x, 3.829, 1e-3);
+    EXPECT_EQ(k.m_z, kG);
+    k.setRv(5.0);
+    EXPECT_EQ(k.m_Q, 5.0);
+}
+
+TEST(StepCounterTest, FirstSampleAfterCreateTable)
+{
+    StepCounter c;
+    c.createTable(120);
+    ASSERT_EQ(c.getNormTable().size(), 120u);
+    ASSERT_EQ(c.getMarkTable().size(), 120u);
+    EXPECT_EQ(c.getNormTable().front(), 1.0);
+    EXPECT_EQ(c.getMarkTable().front(), 0);
+
+    c.update(0, 0, kG, 20);
+    const double v = (119.0 * 119.0 - 119.0) / 120.0 - 0.5;
+    EXPECT_NEAR(c.getVariance(), v, 1e-9);
+    EXPECT_NEAR(c.getVariance(), 116.52, 0.01);
+    EXPECT_NEAR(c.getSensibility(), static_cast<double>(1.2f) * std::sqrt(v) / (kG * kG), 1e-12);
+    EXPECT_NEAR(c.getSensibility(), 0.135, 1e-3);
+    EXPECT_EQ(c.getFilter().m_Q, c.getVariance());  // the statistic becomes the measurement noise
+    EXPECT_EQ(c.getCountStep(), 0);
+    EXPECT_EQ(c.getNormTable().size(), 120u);
+    EXPECT_EQ(c.getMarkTable().size(), 120u);
+}
+
+TEST(StepCounterTest, SensitivityFollowsTheConfiguredSense)
+{
+    LocationConfig* config = Singleton<LocationConfig>::Instance();
+    const float saved = config->STEP_SENSE;
+    config->STEP_SENSE = 2.4f;
+    StepCounter c;
+    c.createTable(120);
+    std::deque<double> w = Flat();
+    c.onStep(w, 1000);
+    config->STEP_SENSE = saved;
+    EXPECT_NEAR(c.getSensibility(), 2.4 * std::sqrt(c.getVariance()) / (kG * kG), 1e-6);
+}
+
+TEST(StepCounterTest, StepDecisionConditions)
+{
+    struct Case {
+        const char* name;
+        std::deque<double> window;
+        bool step;
+    };
+    const Case cases[] = {
+        {"upward crossing", Crossing(), true},
+        {"reaching the threshold from below", Window(0.9375, 1.0), true},
+        {"starting exactly at the threshold", Window(1.0, 1.125), false},
+        {"staying below", Window(0.9375, 0.96875), false},
+        {"staying above", Window(1.0625, 1.125), false},
+        {"downward", Window(1.125, 0.9375), false},
+        {"swing below the sensitivity", NarrowWindow(), false},
+        {"statistic below the band", Window(0.9375, 1.125, 0.95), false},
+        {"statistic above the band", Window(0.9375, 1.125, 1.6), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepCounter counter;
+        counter.createTable(120);
+        std::deque<double> w = c.window;
+        counter.onStep(w, 1000);
+        EXPECT_EQ(counter.getCountStep(), c.step ? 1 : 0);
+        EXPECT_EQ(counter.getMarkTable().back(), c.step ? 1 : 0);
+        EXPECT_EQ(counter.getMarkTable().size(), 120u);
+        EXPECT_EQ(counter.getLastStepTime(), c.step ? 1000 : 0);
+        EXPECT_EQ(counter.getThreshold(), (counter.getMinimum() + counter.getMaximum()) * 0.5);
+    }
+}
+
+TEST(StepCounterTest, StepsNeedMoreThan333MsAndAQuietSampleBetween)
+{
+    struct Case {
+        long long gap;
+        int steps;
+    };
+    const Case cases[] = {{300, 1}, {333, 1}, {334, 2}, {340, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap);
+        StepCounter counter;
+        counter.createTable(120);
+        std::deque<double> cross = Crossing(), flat = Flat();
+        counter.onStep(cross, 1000);
+        counter.onStep(flat, 1016);
+        counter.onStep(cross, 1000 + c.gap);
+        EXPECT_EQ(counter.getCountStep(), c.steps);
+    }
+
+    // Two consecutive samples never both count, however far apart.
+    StepCounter counter;
+    counter.createTable(120);
+    std::deque<double> cross = Crossing(), flat = Flat();
+    counter.onStep(cross, 1000);
+    counter.onStep(cross, 5000);
+    EXPECT_EQ(counter.getCountStep(), 1);
+    counter.onStep(flat, 5016);
+    counter.onStep(cross, 5032);
+    EXPECT_EQ(counter.getCountStep(), 2);
+    EXPECT_EQ(counter.getDistance(), 100.0);
+}
+
+TEST(StepCounterTest, ClockGoingBackwardsIsNoHugeGap)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    std::deque<double> cross = Crossing(), flat = Flat();
+    counter.onStep(cross, 100000);
+    counter.onStep(flat, 100016);
+    // Earlier than the last step: no interval has passed.
+    counter.onStep(cross, 40000);
+    EXPECT_EQ(counter.getCountStep(), 1);
+    // Counting resumes from the new time instead of waiting for the old one.
+    counter.onStep(flat, 40016);
+    counter.onStep(cross, 40300);
+    EXPECT_EQ(counter.getCountStep(), 1);
+    counter.onStep(flat, 40316);
+    counter.onStep(cross, 40334);
+    EXPECT_EQ(counter.getCountStep(), 2);
+    EXPECT_EQ(counter.getLastStepTime(), 40334);
+
+    EXPECT_EQ(ElapsedSince(5, 10), 0);
+    EXPECT_EQ(ElapsedSince(10, 5), 5);
+    EXPECT_EQ(ElapsedSince(std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()),
+              std::numeric_limits<int64_t>::max());
+}
+
+TEST(StepCounterTest, SpeedOverTheTwoSecondWindow)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    std::deque<double> cross = Crossing(), flat = Flat();
+    const double expectedMeans[] = {0.25, 0.375, 0.5};
+    for (int i = 0; i < 3; ++i) {
+        counter.onStep(cross, 1000 + 400 * i);
+        counter.onSpeed();
+        EXPECT_DOUBLE_EQ(counter.getSpeed(), (i + 1) * 50.0 / 100.0 / 2.0);
+        EXPECT_DOUBLE_EQ(counter.getMeanSpeed(), expectedMeans[i]);
+        counter.onStep(flat, 1016 + 400 * i);
+    }
+    EXPECT_EQ(counter.getSpeed(), 0.75);
+    EXPECT_EQ(counter.getDistance(), 150.0);
+    // A sample without a step leaves the mean alone.
+    counter.onSpeed();
+    EXPECT_EQ(counter.getMeanSpeed(), 0.5);
+}
+
+TEST(StepCounterTest, SettersAndIgnoredValues)
+{
+    StepCounter c;
+    c.setCountStep(7);
+    c.setDistance();
+    EXPECT_EQ(c.getDistance(), 350.0);
+    c.setThreshold(1.0, 2.0);
+    EXPECT_EQ(c.getThreshold(), 1.5);
+    c.setSensibility(0.5);
+    EXPECT_EQ(c.getSensibility(), 0.5);
+    c.setWeight(80);
+    c.setStepSize(70);
+    c.setMeanSpeed(3);
+    EXPECT_EQ(c.getMeanSpeed(), 0.0);
+    EXPECT_EQ(c.getStepLength(), 50.0);
+    EXPECT_DOUBLE_EQ(c.computeNorm(3, 4, 0, false), 5.0 / kG);
+}
+
+TEST(StepCounterTest, SamplesBeforeTheWindowsExistAreIgnored)
+{
+    const int sizes[] = {0, 1, -5};
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        StepCounter c;
+        c.createTable(size);
+        EXPECT_EQ(c.getNormTable().size(), size > 0 ? static_cast<size_t>(size) : 0u);
+        c.update(0, 0, kG, 1000);
+        EXPECT_EQ(c.getCountStep(), 0);
+        EXPECT_EQ(c.getFilter().m_x, 2.0);  // the filter did not run
+    }
+}
+
+TEST(StepCounterTest, CountsAWalkingSignalAndNotARestingOne)
+{
+    // The filter settles from 2.0 toward 1 g during the first second, which
+    // may count one step even for a phone at rest.
+    StepCounter resting;
+    resting.createTable(120);
+    EXPECT_LE(CountSteps(resting, 0.0, 2.0, 10.0, 100000), 1);
+
+    StepCounter walking;
+    walking.createTable(120);
+    const int steps = CountSteps(walking, 3.0, 2.0, 10.0, 100000);
+    EXPECT_GE(steps, 14);
+    EXPECT_LE(steps, 21);
+}
