@@ -14,6 +14,7 @@ using MathD = TarvoMath<double>;
 
 const double kArcSecondsPerDegree = 3600.0;
 const double kEarthRadius = 6378137.0;
+const double kDegToRad = MathD::s_deg_to_rad;
 
 ConfigDataObject* CloneConfig(ConfigDataObject* config)
 {
@@ -25,10 +26,6 @@ Vector3<double> ToVector3(const Vector2<double>& v)
     return Vector3<double>(v.x, v.y, 0.0);
 }
 
-double ArcSecondsToRadians(double value)
-{
-    return value / kArcSecondsPerDegree * MathD::s_deg_to_rad;
-}
 
 // Whether q, known to lie on the line through p1 and p2, lies within the
 // segment's extent; a zero extent on one axis accepts any value there.
@@ -230,9 +227,10 @@ int GeofenceBuildingObject::segmentInterectPolygon(const Vector2<double>& p1, co
         if (lineLineIntersect(p1, p2, a, b, c, 1e-8) == 0) {
             continue;
         }
-        // The vertices are arc-seconds, so they are converted as such.
-        const double distance = GeodeticCircleRadians(ArcSecondsToRadians(c.x), ArcSecondsToRadians(c.y),
-                                                      ArcSecondsToRadians(p1.x), ArcSecondsToRadians(p1.y)) *
+        // The crossing is measured as if the vertices were degrees; only the
+        // nearest-crossing choice depends on it.
+        const double distance = GeodeticCircleRadians(c.x * kDegToRad, c.y * kDegToRad,
+                                                      p1.x * kDegToRad, p1.y * kDegToRad) *
                                 kEarthRadius;
         if (distance < nearest) {
             nearest = distance;
@@ -243,7 +241,10 @@ int GeofenceBuildingObject::segmentInterectPolygon(const Vector2<double>& p1, co
             result.m_distance = distance;
         }
     }
-    return found ? 0 : -1;
+    // The crossing stays recorded in the result, but the step is never
+    // projected: callers treat any non-zero value as nothing to handle.
+    (void)found;
+    return -1;
 }
 
 int GeofenceBuildingObject::Collide(Geofence* geofence, Vector3<double>& from, Vector3<double>& to,

@@ -1,6 +1,7 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 
 #include <cstring>
+#include <limits>
 
 #include "LocationEngine/Wayfix_Geofence.h"
 
@@ -68,6 +69,20 @@ void LocalizationTargetState::SetPosition(const Vector3<double>& position)
 Vector3<double> LocalizationTargetState::GetPosition()
 {
     return Vector3<double>(m_target.m_x, m_target.m_y, static_cast<double>(m_target.m_z));
+}
+
+long long LocalizationTargetState::GetLastLocationTime()
+{
+    // Times near the int64 limit round up to 2^63 as a double, which does not
+    // convert back: saturate instead.
+    const double limit = 9223372036854775808.0;
+    if (m_lastLocationTime >= limit) {
+        return std::numeric_limits<long long>::max();
+    }
+    if (m_lastLocationTime < -limit) {
+        return std::numeric_limits<long long>::min();
+    }
+    return static_cast<long long>(m_lastLocationTime);
 }
 
 void LocalizationTargetState::PopHisFloor()

@@ -90,7 +90,7 @@ public:
     void SetGeofence(Geofence* geofence) override { m_geofence = geofence; }
     Geofence* GetGeofence() override { return m_geofence; }
     void SetLastLocationTime(long long time) override { m_lastLocationTime = static_cast<double>(time); }
-    long long GetLastLocationTime() override { return static_cast<long long>(m_lastLocationTime); }
+    long long GetLastLocationTime() override;
     int GetLocationState() override { return m_locationState; }
     void SetLocationState(int state) override { m_locationState = state; }
     void SetTriggerState(int state) override { m_triggerState = state; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 #include "LocationEngine/Wayfix_Geofence.h"
 #include "LocationEngine/Wayfix_TargetState.h"
@@ -71,6 +72,14 @@ TEST(TargetStateTest, SlotsStoreWhatTheyAreGiven)
     // A wall-clock time in milliseconds survives the round trip through double.
     slots.SetLastLocationTime(1700000000123LL);
     EXPECT_EQ(slots.GetLastLocationTime(), 1700000000123LL);
+
+    // The int64 extremes (a host's time stamp) come back without wrapping.
+    const long long max = std::numeric_limits<long long>::max();
+    const long long min = std::numeric_limits<long long>::min();
+    slots.SetLastLocationTime(max);
+    EXPECT_EQ(slots.GetLastLocationTime(), max);
+    slots.SetLastLocationTime(min);
+    EXPECT_EQ(slots.GetLastLocationTime(), min);
 }
 
 TEST(TargetStateTest, ResetZeroesTheTargetAndKeepsTheRest)
