@@ -35,6 +35,18 @@ TEST(MemoryTest, ZeroSizedNewIsDistinctAndNonNull)
     delete n;
 }
 
+// Callers that ask for null on failure get it instead of an abort.
+TEST(MemoryTest, NothrowFormsReturnNullWhenExhausted)
+{
+    volatile std::size_t huge = static_cast<std::size_t>(1) << 62;
+    char* array = new (std::nothrow) char[huge];
+    EXPECT_EQ(array, nullptr);
+    void* single = ::operator new(huge, std::nothrow);
+    EXPECT_EQ(single, nullptr);
+    ::operator delete(single, std::nothrow);
+    ::operator delete[](array, std::nothrow);
+}
+
 TEST(MemoryDeathTest, ExhaustionAbortsInsteadOfReturningNull)
 {
     // The size is small enough to pass the array-length check but no heap
