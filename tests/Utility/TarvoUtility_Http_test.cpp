@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/LocalHttpServer.h"
@@ -13,12 +16,23 @@ namespace {
 
 using sitepos_test::LocalHttpServer;
 
+int OpenDescriptors()
+{
+    std::error_code ignored;
+    int n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ignored), end; it != end; it.increment(ignored)) {
+        ++n;
+    }
+    return n;
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
         ResetSettings();
+        descriptors = OpenDescriptors();
     }
 
     // Back to the initial settings; every wait is bounded.
@@ -31,7 +45,18 @@ protected:
         http_setReferer(nullptr);
     }
 
-    void TearDown() override { http_setUserAgent(nullptr); }
+    // Every way out of a request closes its connection. The server thread
+    // closes its own end just after replying, so allow it a moment.
+    void TearDown() override
+    {
+        http_setUserAgent(nullptr);
+        int open = OpenDescriptors();
+        for (int i = 0; i < 100 && open > descriptors; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            open = OpenDescriptors();
+        }
+        EXPECT_EQ(open, descriptors) << "a request left a descriptor open";
+    }
 
     std::string HostLine() const { return "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"; }
 
@@ -47,6 +72,7 @@ protected:
     }
 
     LocalHttpServer server;
+    int descriptors = 0;
 };
 
 const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
