@@ -119,6 +119,11 @@ void ThreadBase::Running(void*) {}
 
 bool ThreadBase::IsRunning()
 {
+    // A stop seen first ends the loop without waiting: a worker that cleared
+    // the gate after the destroy had set it would otherwise park for good.
+    if (!m_running.load()) {
+        return false;
+    }
     if (m_gate != nullptr) {
         TVO_WaitEvent(m_gate, -1);
     }

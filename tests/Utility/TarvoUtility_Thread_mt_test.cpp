@@ -38,6 +38,8 @@ struct PassCounter {
     std::atomic<int> passes{0};
     std::atomic<bool> suspendOnFirst{false};
     std::atomic<bool> destroyOnFirst{false};
+    std::atomic<bool> holdFirst{false};  // first pass waits for release
+    std::atomic<bool> release{false};
     GenericTaskThread* thread = nullptr;  // set before the handler can run
 
     void OnPass(EventArgument* argument)
@@ -45,6 +47,9 @@ struct PassCounter {
         EXPECT_NE(argument, nullptr);
         EXPECT_EQ(argument->m_value, 0);
         int n = ++passes;
+        while (n == 1 && holdFirst.load() && !release.load()) {
+            TVO_Sleep(1);
+        }
         if (n == 1 && suspendOnFirst.load()) {
             thread->SuspendThread();
         }
@@ -149,6 +154,32 @@ TEST_F(TaskThreadTest, WorkerCanSuspendItself)
     ASSERT_TRUE(WaitFor([&] { return m_counter.passes.load() >= 1; }));
     ASSERT_TRUE(m_thread->WaitForSuspended(2000));
     TVO_Sleep(20);
+    EXPECT_EQ(m_counter.passes.load(), 1);
+}
+
+// The owner's destroy has already set the gate when the worker clears it
+// again: the worker must still see the stop instead of parking for good.
+TEST_F(TaskThreadTest, DestroyWhileTheWorkerSuspendsItselfEnds)
+{
+    Start(0);
+    m_counter.holdFirst = true;
+    m_counter.suspendOnFirst = true;
+    m_thread->ResumeThread();
+    ASSERT_TRUE(WaitFor([&] { return m_counter.passes.load() >= 1; }));
+
+    std::atomic<bool> destroyed{false};
+    std::thread owner([&] {
+        m_thread->DestroyThread();
+        destroyed = true;
+    });
+    TVO_Sleep(50);  // the owner is joining by now
+    m_counter.release = true;
+    bool ended = WaitFor([&] { return destroyed.load(); });
+    if (!ended) {
+        m_thread->ResumeThread();  // unstick the worker so the test can end
+    }
+    owner.join();
+    EXPECT_TRUE(ended);
     EXPECT_EQ(m_counter.passes.load(), 1);
 }
 
