@@ -72,6 +72,11 @@ void StepCounter::update(double x, double y, double z, long long t)
     if (m_normTable.size() < 2 || m_markTable.size() < 2) {
         return;
     }
+    // One non-finite sample would poison the filter state for good and no
+    // step would ever be counted again.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return;
+    }
     const double norm = computeNorm(x, y, z, true);
     m_normTable.push_back(norm);
     m_normTable.pop_front();

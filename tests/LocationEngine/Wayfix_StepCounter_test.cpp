@@ -284,3 +284,17 @@ TEST(StepCounterTest, CountsAWalkingSignalAndNotARestingOne)
     EXPECT_GE(steps, 14);
     EXPECT_LE(steps, 21);
 }
+
+TEST(StepCounterTest, NonFiniteSamplesDoNotStopCounting)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    for (double v : bad) {
+        counter.update(v, 0.0, kG, 99000);
+        counter.update(0.0, -v, kG, 99010);
+    }
+    const int steps = CountSteps(counter, 3.0, 2.0, 10.0, 100000);
+    EXPECT_GE(steps, 14);
+    EXPECT_LE(steps, 21);
+}
