@@ -225,8 +225,12 @@ TEST_F(BeaconMapReaderTest, EveryTruncationFails)
         const Bytes full = WriteBeaconMap(m_fixture.beaconMap, version, version == 0);
         for (size_t n = 0; n < full.size(); ++n) {
             SCOPED_TRACE(testing::Message() << "version " << version << " length " << n);
+            SetFlags({true, false, false});
             std::vector<MapBuilding> buildings;
             ExpectRejected(LoadBytes(Bytes(full.begin(), full.begin() + n), buildings), buildings);
+            if (n < 66) {
+                ExpectFlags({true, false, false});  // a cut header changes no flag
+            }
         }
     }
 }
