@@ -1,10 +1,12 @@
 // Writes the seed corpus of the fuzz targets from the test building:
-// <dir>/BeaconPSFDataReader/ and <dir>/FingerprintDataReader/.
+// <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/ and
+// <dir>/JsonConfigReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "support/BuildingFixture.h"
+#include "support/BuildingJsonFixture.h"
 
 using sitepos_test::Bytes;
 
@@ -40,5 +42,13 @@ int main(int argc, char** argv)
         ok &= sitepos_test::WriteFileBytes(psf + "/v" + std::to_string(version) + ".psf", WithRoad(0, map));
     }
     ok &= sitepos_test::WriteFileBytes(fpt + "/btrssData.fpt", sitepos_test::WriteFingerprint(building.fingerprint));
+
+    const std::string json = root + "/JsonConfigReader";
+    std::filesystem::create_directories(json);
+    const sitepos_test::BuildingJsonFixture files = sitepos_test::BuildingJsonFixture::Default();
+    ok &= sitepos_test::WriteTextFile(json + "/device_config.json", files.deviceConfig);
+    ok &= sitepos_test::WriteTextFile(json + "/check_points.json", files.checkPoints);
+    ok &= sitepos_test::WriteTextFile(json + "/config_region.json", files.configRegion);
+    ok &= sitepos_test::WriteTextFile(json + "/trigger.json", files.trigger);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,217 @@
+#include "LocationEngine/Wayfix_LocalizationHelper.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "LocationEngine/Wayfix_MapData.h"
+#include "LocationEngine/Wayfix_MapModel.h"
+#include "Utility/TarvoUtility_LocationMath.h"
+#include "Utility/TarvoUtility_Math.h"
+#include "Utility/TarvoUtility_OS.h"
+
+namespace tarvo {
+
+std::atomic<long long> LocalizationHelper::mCurrentTime(0);
+std::atomic<bool> LocalizationHelper::mIsSimualte(false);
+
+double LocalizationHelper::getNow()
+{
+    if (mIsSimualte.load()) {
+        return static_cast<double>(mCurrentTime.load());
+    }
+    return TVO_TimeGetTime();
+}
+
+void LocalizationHelper::updateCurrentTime(long long t)
+{
+    mCurrentTime.store(t);
+}
+
+void LocalizationHelper::setIsSimulate(bool simulate)
+{
+    mIsSimualte.store(simulate);
+}
+
+double LocalizationHelper::angleByLngLat(double lon1, double lat1, double lon2, double lat2)
+{
+    typedef TarvoMath<double> M;
+    return M::atan2_((lon2 - lon1) * M::cos_(lat2 * M::s_pi / 180.0), lat2 - lat1) * 180.0 / M::s_pi;
+}
+
+double LocalizationHelper::getMapDistanceByLngLat(double lon1, double lat1, double lon2, double lat2)
+{
+    typedef TarvoMath<double> M;
+    const double a = 6378137.0;
+    const double b = 6356752.3142;
+    const double f = (a - b) / a;
+    const double rad = M::s_pi / 180.0;
+
+    const double L = (lon2 - lon1) * rad;
+    const double U1 = M::atan_((1.0 - f) * M::tan_(lat1 * rad));
+    const double U2 = M::atan_((1.0 - f) * M::tan_(lat2 * rad));
+    const double sinU1 = M::sin_(U1);
+    const double cosU1 = M::cos_(U1);
+    const double sinU2 = M::sin_(U2);
+    const double cosU2 = M::cos_(U2);
+
+    double lambda = L;
+    double sinSigma = 0.0;
+    double cosSigma = 1.0;
+    double sigma = 0.0;
+    double A = 1.0;
+    double deltaSigma = 0.0;
+    for (int iteration = 0; iteration < 20; ++iteration) {
+        const double sinLambda = M::sin_(lambda);
+        const double cosLambda = M::cos_(lambda);
+        const double t1 = cosU2 * sinLambda;
+        const double t2 = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
+        sinSigma = M::sqrt_(t1 * t1 + t2 * t2);
+        cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        sigma = M::atan2_(sinSigma, cosSigma);
+        const double sinAlpha = sinSigma == 0.0 ? 0.0 : cosU1 * cosU2 * sinLambda / sinSigma;
+        const double cosSqAlpha = 1.0 - sinAlpha * sinAlpha;
+        const double cos2SigmaM = cosSqAlpha == 0.0 ? 0.0 : cosSigma - 2.0 * sinU1 * sinU2 / cosSqAlpha;
+        const double uSq = cosSqAlpha * (a * a - b * b) / (b * b);
+        A = 1.0 + uSq / 16384.0 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
+        const double B = uSq / 1024.0 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
+        const double c2 = cos2SigmaM * cos2SigmaM;
+        deltaSigma = B * sinSigma *
+                     (cos2SigmaM + B / 4.0 *
+                                       (cosSigma * (-1.0 + 2.0 * c2) -
+                                        B / 6.0 * cos2SigmaM * (-3.0 + 4.0 * sinSigma * sinSigma) * (-3.0 + 4.0 * c2)));
+        const double C = f / 16.0 * cosSqAlpha * (4.0 + f * (4.0 - 3.0 * cosSqAlpha));
+        const double previous = lambda;
+        lambda = L + (1.0 - C) * f * sinAlpha *
+                         (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1.0 + 2.0 * c2)));
+        // Relative test: with L = 0 it is 0/0 and never holds, which only costs iterations.
+        if (M::fabs_((lambda - previous) / lambda) < 1e-12) {
+            break;
+        }
+    }
+    return b * A * (sigma - deltaSigma);
+}
+
+double LocalizationHelper::getWeightingValue(double rssi)
+{
+    if (rssi > -10.0) {
+        return 210.0;
+    }
+    if (rssi >= -110.0 && rssi <= -10.0) {
+        // Steps of 0.625 dB, closed at their upper end; the lowest also holds -110.
+        double k = 0.0;
+        if (rssi > -109.375) {
+            k = std::ceil((rssi + 110.0) / 0.625) - 1.0;
+        }
+        return 10.0 + 1.25 * k;
+    }
+    // Below the scale, or not a number.
+    return TarvoMath<double>::s_max_real;
+}
+
+double LocalizationHelper::GetRssiWeight(int rssi, int kind)
+{
+    // Wide arithmetic: the minimum comes from building files and may be anything.
+    const long long m = Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
+    const long long c = std::max(m, std::min(-60LL, static_cast<long long>(rssi)));
+    long long range = -60 - m;
+    // A minimum of -60 dBm or stronger leaves no range: every marker then weighs the same.
+    if (range < 1) {
+        range = 1;
+    }
+    if (kind == 10) {
+        range *= 3;
+    }
+    return std::max(static_cast<double>(c - m), 0.5) / static_cast<double>(range);
+}
+
+bool LocalizationHelper::EqualsIgnoreCase(std::string const& a, std::string const& b)
+{
+    return a.size() == b.size() && a == b;
+}
+
+MapBeacon* LocalizationHelper::FindBeacon(std::string const& id)
+{
+    MapData* map = Singleton<MapData>::Ptr();
+    const int count = map->GetBuildingCount();
+    for (int i = 0; i < count; ++i) {
+        MapBuilding* building = map->GetBuilding(i);
+        if (building == nullptr) {
+            return nullptr;
+        }
+        for (MapFloor& floor : building->m_floors) {
+            for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
+                const int items = set.GetItemCount();
+                for (int k = 0; k < items; ++k) {
+                    MapBeacon* beacon = set.GetItemAt(static_cast<unsigned>(k));
+                    if (EqualsIgnoreCase(beacon->m_id, id)) {
+                        return beacon;
+                    }
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vector<BeaconMarker>& markers,
+                                    Vector3<double> const& position)
+{
+    std::sort(scans.begin(), scans.end(),
+              [](const BeaconScanInfo& a, const BeaconScanInfo& b) { return a.m_rssi > b.m_rssi; });
+
+    MapData* map = Singleton<MapData>::Ptr();
+    const bool hasPosition = position.x != 0.0 || position.y != 0.0;
+    for (const BeaconScanInfo& scan : scans) {
+        std::string id = scan.m_beaconId;
+        for (char& c : id) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+
+        LocationConfig* config = Singleton<LocationConfig>::Instance();
+        if (scan.m_rssi < config->MIN_BLE_SCAN_RSSI) {
+            continue;
+        }
+
+        const int count = map->GetBuildingCount();
+        for (int i = 0; i < count; ++i) {
+            MapBuilding* building = map->GetBuilding(i);
+            if (building == nullptr) {
+                return 1;
+            }
+            for (MapFloor& floor : building->m_floors) {
+                for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
+                    const int items = set.GetItemCount();
+                    for (int k = 0; k < items; ++k) {
+                        const MapBeacon* beacon = set.GetItemAt(static_cast<unsigned>(k));
+                        if (!EqualsIgnoreCase(beacon->m_id, id)) {
+                            continue;
+                        }
+                        BeaconMarker marker;
+                        marker.m_id = id;
+                        marker.m_x = beacon->m_x / 1000000.0;
+                        marker.m_y = beacon->m_y / 1000000.0;
+                        marker.m_rssi = scan.m_rssi;
+                        marker.m_floor = beacon->m_floor;
+                        marker.m_kind = beacon->m_kind;
+                        if (hasPosition) {
+                            const double d = LocationMath::distance(marker.m_x, marker.m_y, position.x, position.y);
+                            // A weak sighting of a far beacon is taken for a stray reflection.
+                            if (d > config->NEARBY_DISTANCE && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI) {
+                                continue;
+                            }
+                        }
+                        markers.push_back(marker);
+                    }
+                }
+            }
+        }
+    }
+
+    std::sort(markers.begin(), markers.end(),
+              [](const BeaconMarker& a, const BeaconMarker& b) { return a.m_rssi > b.m_rssi; });
+    return 0;
+}
+
+} // namespace tarvo
