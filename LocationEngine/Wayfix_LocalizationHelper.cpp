@@ -133,26 +133,9 @@ bool LocalizationHelper::EqualsIgnoreCase(std::string const& a, std::string cons
 
 MapBeacon* LocalizationHelper::FindBeacon(std::string const& id)
 {
-    MapData* map = Singleton<MapData>::Ptr();
-    const int count = map->GetBuildingCount();
-    for (int i = 0; i < count; ++i) {
-        MapBuilding* building = map->GetBuilding(i);
-        if (building == nullptr) {
-            return nullptr;
-        }
-        for (MapFloor& floor : building->m_floors) {
-            for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
-                const int items = set.GetItemCount();
-                for (int k = 0; k < items; ++k) {
-                    MapBeacon* beacon = set.GetItemAt(static_cast<unsigned>(k));
-                    if (EqualsIgnoreCase(beacon->m_id, id)) {
-                        return beacon;
-                    }
-                }
-            }
-        }
-    }
-    return nullptr;
+    // The index lists the beacons in walk order: its first entry is the walk's first hit.
+    const std::vector<MapBeacon*>* beacons = Singleton<MapData>::Ptr()->FindBeacons(id);
+    return beacons == nullptr || beacons->empty() ? nullptr : beacons->front();
 }
 
 int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vector<BeaconMarker>& markers,
@@ -174,38 +157,27 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
             continue;
         }
 
-        const int count = map->GetBuildingCount();
-        for (int i = 0; i < count; ++i) {
-            MapBuilding* building = map->GetBuilding(i);
-            if (building == nullptr) {
-                return 1;
-            }
-            for (MapFloor& floor : building->m_floors) {
-                for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
-                    const int items = set.GetItemCount();
-                    for (int k = 0; k < items; ++k) {
-                        const MapBeacon* beacon = set.GetItemAt(static_cast<unsigned>(k));
-                        if (!EqualsIgnoreCase(beacon->m_id, id)) {
-                            continue;
-                        }
-                        BeaconMarker marker;
-                        marker.m_id = id;
-                        marker.m_x = beacon->m_x / 1000000.0;
-                        marker.m_y = beacon->m_y / 1000000.0;
-                        marker.m_rssi = scan.m_rssi;
-                        marker.m_floor = beacon->m_floor;
-                        marker.m_kind = beacon->m_kind;
-                        if (hasPosition) {
-                            const double d = LocationMath::distance(marker.m_x, marker.m_y, position.x, position.y);
-                            // A weak sighting of a far beacon is taken for a stray reflection.
-                            if (d > config->NEARBY_DISTANCE && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI) {
-                                continue;
-                            }
-                        }
-                        markers.push_back(marker);
-                    }
+        // The index keeps the map's walk order, so markers come out as a walk would give them.
+        const std::vector<MapBeacon*>* beacons = map->FindBeacons(id);
+        if (beacons == nullptr) {
+            continue;
+        }
+        for (const MapBeacon* beacon : *beacons) {
+            BeaconMarker marker;
+            marker.m_id = id;
+            marker.m_x = beacon->m_x / 1000000.0;
+            marker.m_y = beacon->m_y / 1000000.0;
+            marker.m_rssi = scan.m_rssi;
+            marker.m_floor = beacon->m_floor;
+            marker.m_kind = beacon->m_kind;
+            if (hasPosition) {
+                const double d = LocationMath::distance(marker.m_x, marker.m_y, position.x, position.y);
+                // A weak sighting of a far beacon is taken for a stray reflection.
+                if (d > config->NEARBY_DISTANCE && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI) {
+                    continue;
                 }
             }
+            markers.push_back(marker);
         }
     }
 

@@ -64,6 +64,7 @@ int MapData::Launch(IConfigOptions* options)
         m_fingerprintData = data;
         if (loaded) {
             m_buildings.insert(m_buildings.end(), buildings.begin(), buildings.end());
+            m_beaconIndexValid = false;
         }
     } else {
         // No separator between the directory and the id here, unlike the other paths.
@@ -71,6 +72,7 @@ int MapData::Launch(IConfigOptions* options)
         std::vector<MapBuilding> buildings;
         if (BeaconPSFDataReader::Load(path, buildings, crypt) == 0) {
             m_buildings.insert(m_buildings.end(), buildings.begin(), buildings.end());
+            m_beaconIndexValid = false;
         }
         DebugTrace("1best_rssi=%d", Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI);
     }
@@ -96,6 +98,7 @@ int MapData::Launch(IConfigOptions* options)
 int MapData::Shutdown()
 {
     m_buildings.clear();
+    m_beaconIndexValid = false;
     DropRegions();
     return 0;
 }
@@ -103,6 +106,7 @@ int MapData::Shutdown()
 int MapData::Finalize()
 {
     m_buildings.clear();
+    m_beaconIndexValid = false;
     DropRegions();
     // The engine finalizes its extensions after it has stopped delivering
     // events, and destroys them right after: nothing reads the replaced data
@@ -122,7 +126,27 @@ MapBuilding* MapData::GetBuilding(int index)
     if (index < 0 || index >= GetBuildingCount()) {
         return nullptr;
     }
+    m_beaconIndexValid = false;
     return &m_buildings[static_cast<size_t>(index)];
+}
+
+const std::vector<MapBeacon*>* MapData::FindBeacons(const std::string& id)
+{
+    if (!m_beaconIndexValid) {
+        m_beaconIndex.clear();
+        for (MapBuilding& building : m_buildings) {
+            for (MapFloor& floor : building.m_floors) {
+                for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
+                    for (MapBeacon& beacon : set.m_items) {
+                        m_beaconIndex[beacon.m_id].push_back(&beacon);
+                    }
+                }
+            }
+        }
+        m_beaconIndexValid = true;
+    }
+    const auto found = m_beaconIndex.find(id);
+    return found == m_beaconIndex.end() ? nullptr : &found->second;
 }
 
 void MapData::DropRegions()

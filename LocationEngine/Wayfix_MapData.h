@@ -2,6 +2,7 @@
 #define WAYFIX_MAPDATA_H
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "LocationEngine/Wayfix_Extension.h"
@@ -37,7 +38,12 @@ public:
     int Finalize() override;
 
     int GetBuildingCount();
+    // The caller may change the building: the beacon index is rebuilt at its next use.
     MapBuilding* GetBuilding(int index);
+
+    // Map beacons with that id in walk order (building, floor, set, item), or
+    // null when there is none: one hash lookup in place of a walk of the map.
+    const std::vector<MapBeacon*>* FindBeacons(const std::string& id);
 
     GeofenceBuildingObject* GetRegions() { return m_regions; }
     GeofenceBuildingObject* GetTriggers() { return m_triggers; }
@@ -61,6 +67,9 @@ protected:
     CheckPointManager* m_checkPoints = nullptr;    // owned; "check_points.json"
     BTRssData* m_fingerprintData = nullptr;        // owned; "ble_fp" mode only
     std::string m_buildingId;
+
+    std::unordered_map<std::string, std::vector<MapBeacon*>> m_beaconIndex;  // into m_buildings
+    bool m_beaconIndexValid = false;
 
     // Replaced check points and fingerprint data sets. Evaluations of the
     // running engine (also ones displaced by a second engine launch, which
