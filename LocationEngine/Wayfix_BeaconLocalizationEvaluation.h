@@ -1,0 +1,82 @@
+#ifndef WAYFIX_BEACONLOCALIZATIONEVALUATION_H
+#define WAYFIX_BEACONLOCALIZATIONEVALUATION_H
+
+#include <vector>
+
+#include "LocationEngine/Wayfix_Extension.h"
+#include "LocationEngine/Wayfix_LocalizationHelper.h"
+#include "LocationEngine/Wayfix_LocationResult.h"
+#include "LocationEngine/Wayfix_ScanInfo.h"
+#include "LocationEngine/Wayfix_SensorEvents.h"
+#include "Utility/TarvoUtility_Vector3.h"
+
+namespace tarvo {
+
+class IConfigOptions;
+class ILocalizationTargetState;
+class MapData;
+class ProbabilityFloorDetermine;
+
+// The markers of one scan, as the position and filter steps see them.
+class BeaconLocalizationComputationArgs {
+public:
+    explicit BeaconLocalizationComputationArgs(std::vector<BeaconMarker>& markers) : m_markers(&markers) {}
+
+    std::vector<BeaconMarker>* m_markers;  // not owned
+};
+
+// Beacon positioning of mode "ble_tri": each scan becomes a weighted centroid
+// on the voted floor, smoothed toward the previous position and filtered;
+// steps move the position between scans.
+class BeaconLocalizationEvaluation : public LocalizationExtensionImpl<SharedObjectImpl<ILocalizationExtension>>,
+                                     public IBLEScanEventsListener,
+                                     public IWalkingStateEventListener {
+public:
+    BeaconLocalizationEvaluation();
+    ~BeaconLocalizationEvaluation() override;
+    BeaconLocalizationEvaluation(const BeaconLocalizationEvaluation&) = delete;
+    BeaconLocalizationEvaluation& operator=(const BeaconLocalizationEvaluation&) = delete;
+
+    int Initialize() override;
+    int Launch(IConfigOptions* options) override;
+    int Reset() override;
+    int Shutdown() override;
+    int Finalize() override;
+    int OnUpdate() override;
+
+    // A position handed in by the host: taken as is, the filter restarts there.
+    virtual void OnPositionDataUpdated(double x, double y, double z, double accuracy, long long time);
+    void OnBLEScanUpdated(std::vector<BeaconScanInfo>& scans) override;
+    void OnStartWalking() override;
+    void OnStopWalking() override;
+    void OnStepsDetected(float heading, double time) override;
+
+    void AddLocalizationEventsListener(ILocalizationEventsListener* listener);
+    void SendLocalizationUpdatedEvent(const LocalizationEventArgs& event);
+    // A step fix at position.
+    void SendLocalizationUpdatedEvent(const Vector3<double>& position, const double& heading, double time);
+
+    // Centroid of the floor's markers, smoothed toward the previous position.
+    // The last argument is neither read nor written.
+    Vector3<double> UpdatePositionEvaluation(ILocalizationTargetState* state,
+                                             const BeaconLocalizationComputationArgs& args, int floor, double far,
+                                             double near, bool& unused);
+    // Kalman step, or a jump to the strongest beacon when a reset is due.
+    Vector3<double> UpdateFilterEvaulation(ILocalizationTargetState* state, Vector3<double>& candidate,
+                                           const BeaconLocalizationComputationArgs& args, bool& reset,
+                                           int& resetFloor);
+
+    ProbabilityFloorDetermine* GetFloorDetermine() { return m_floorDetermine; }
+
+protected:
+    ILocalizationTargetState* CurrentTargetState();
+    // The map data singleton, told which framework's state points into it.
+    MapData* SharedMapData();
+
+    std::vector<ILocalizationEventsListener*> m_localizationListeners;  // not owned
+    ProbabilityFloorDetermine* m_floorDetermine;                       // owned
+};
+
+} // namespace tarvo
+
+#endif

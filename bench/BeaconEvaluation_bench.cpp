@@ -1,0 +1,163 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
+#include "LocationEngine/Wayfix_ConfigOptions.h"
+#include "LocationEngine/Wayfix_KalmanFilter.h"
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "LocationEngine/Wayfix_MapData.h"
+#include "LocationEngine/Wayfix_TargetState.h"
+
+using namespace tarvo;
+
+namespace {
+
+const int kFloors = 4;
+const double kWest = 116.30, kEast = 116.31, kSouth = 39.90, kNorth = 39.91;
+const uint32_t kGrid = 1000000;
+
+class Framework : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
+public:
+    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
+    IConfigOptions* GetConfigOptions() override { return nullptr; }
+
+    LocalizationTargetState m_state;
+};
+
+class Sink : public ILocalizationEventsListener {
+public:
+    void OnLocalizationUpdated(const LocalizationEventArgs& e) override { benchmark::DoNotOptimize(e.m_position.x); }
+};
+
+std::string BeaconId(int index)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "BE%010X", static_cast<unsigned>(index));
+    return text;
+}
+
+void Put(std::string& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void PutDouble(std::string& out, double value)
+{
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof value, "double is 64 bits");
+    std::memcpy(&bits, &value, sizeof bits);
+    Put(out, bits, 8);
+}
+
+// A version-2 beacon map of count beacons spread over the floors on a grid.
+std::string BeaconMap(int count)
+{
+    std::string out = "DxBp";
+    Put(out, 2, 2);
+    Put(out, 4242, 8);
+    Put(out, 0, 3);
+    Put(out, kFloors, 1);
+    PutDouble(out, kWest * 3600);
+    PutDouble(out, kNorth * 3600);
+    PutDouble(out, kEast * 3600);
+    PutDouble(out, kSouth * 3600);
+    Put(out, kGrid, 8);
+    Put(out, kGrid, 8);
+    for (int floor = 0; floor < kFloors; ++floor) {
+        std::vector<int> members;
+        for (int i = floor; i < count; i += kFloors) {
+            members.push_back(i);
+        }
+        Put(out, 0, 2);
+        Put(out, members.size(), 2);
+        for (int i : members) {
+            const std::string id = BeaconId(i);
+            for (int b = 0; b < 6; ++b) {
+                Put(out, std::stoul(id.substr(2 * b, 2), nullptr, 16), 1);
+            }
+            Put(out, 0, 6);
+            Put(out, 1, 1);
+            Put(out, 0, 3);
+            Put(out, 100000 + static_cast<uint32_t>(i % 100) * 40, 3);      // ~3 m apart
+            Put(out, 100000 + static_cast<uint32_t>(i / 100 % 100) * 40, 3);
+        }
+    }
+    return out;
+}
+
+// Sightings of beacons that lie near each other on floor 0, strongest last.
+std::vector<BeaconScanInfo> Sightings(int count, int mapSize)
+{
+    std::vector<BeaconScanInfo> scans;
+    for (int k = 0; k < count; ++k) {
+        BeaconScanInfo scan;
+        scan.m_beaconId = BeaconId((k * kFloors) % mapSize);
+        scan.m_rssi = -89 + k;  // distinct values
+        scan.m_timestamp = 1000 + k;
+        scans.push_back(scan);
+    }
+    return scans;
+}
+
+// Time of one scan through the evaluation: matching, floor vote, centroid,
+// smoothing and filter.
+void BM_BeaconScan(benchmark::State& state)
+{
+    const int sightings = static_cast<int>(state.range(0));
+    const int mapSize = static_cast<int>(state.range(1));
+
+    LocationConfig* config = Singleton<LocationConfig>::Instance();
+    const LocationConfig saved = *config;
+    config->MIN_BLE_SCAN_RSSI = -100;  // every sighting goes through the matching
+
+    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string building = "4242";
+    std::filesystem::create_directories(std::string(dir) + "/" + building);
+    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
+
+    ConfigOptionsAsJSON options;
+    options.SetOptionAsText("bdid", building);
+    options.SetOptionAsText("resDir", std::string(dir) + "/");
+    Framework framework;
+    Sink sink;
+    BeaconLocalizationEvaluation* eval = new BeaconLocalizationEvaluation();
+    eval->SetFramework(&framework);
+    eval->Initialize();
+    eval->Launch(&options);
+    eval->AddLocalizationEventsListener(&sink);
+    if (Singleton<MapData>::Ptr()->GetBuildingCount() != 1) {
+        state.SkipWithError("the beacon map did not load");
+    }
+
+    const std::vector<BeaconScanInfo> scans = Sightings(sightings, mapSize);
+    for (auto _ : state) {
+        std::vector<BeaconScanInfo> copy = scans;
+        eval->OnBLEScanUpdated(copy);
+    }
+    state.SetItemsProcessed(state.iterations() * sightings);
+
+    eval->Finalize();
+    eval->Release();
+    Singleton<KalmanFilter>::Destroy();
+    *config = saved;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
+
+} // namespace
