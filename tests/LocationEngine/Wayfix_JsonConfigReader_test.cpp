@@ -212,7 +212,7 @@ TEST_F(JsonConfigReaderTest, FloorsAndGeofencesSkipValuesOfTheWrongKind)
     GeofenceJsonFilter filter("b", "android", "D");
     auto b = Parse(filter, R"({
         "A": {"geofences": {"floorNumber": 2, "features": [
-            5, {"properties": {"id": 1, "description": "eleven", "NaMe": "n"}, "geometry": []},
+            5, {"properties": {"id": 1, "description": "eleven", "NaMe": "n", "ID": 2}, "geometry": []},
             {"properties": 3, "geometry": {"coordinates": {}}}]}},
         "B": {"geofences": {"features": {}}},
         "C": {"geofences": 4, "other": {"geofences": {}}},
@@ -229,7 +229,7 @@ TEST_F(JsonConfigReaderTest, FloorsAndGeofencesSkipValuesOfTheWrongKind)
 
     const GeofenceFloorObject* a = b->m_floors[2];
     ASSERT_EQ(a->m_geofences.size(), 2u);
-    EXPECT_EQ(a->m_geofences[0]->m_id, 1);
+    EXPECT_EQ(a->m_geofences[0]->m_id, 1);  // "ID" sorts before "id": the later "id" wins
     EXPECT_EQ(a->m_geofences[0]->m_name, "n");
     EXPECT_EQ(a->m_geofences[0]->m_description, "");  // eleven letters: not read
     EXPECT_TRUE(a->m_geofences[0]->m_polygon.m_vertices.empty());
@@ -341,6 +341,11 @@ TEST_F(JsonConfigReaderTest, ParameterKeysAndConversions)
         filter.ParseBuildingConfigFromString(R"({"Pixel": {"LOCATION_ALGRITHM": "ble_cp"}})"));
     ASSERT_NE(misspelt, nullptr);
     EXPECT_EQ(misspelt->LOCATION_ALGORITHM, "ble_cp");
+    // Members are read in ascending byte order, not file order: the misspelt key sorts last and wins.
+    std::unique_ptr<ConfigDataObject> both(filter.ParseBuildingConfigFromString(
+        R"({"Pixel": {"LOCATION_ALGRITHM": "ble_cp", "LOCATION_ALGORITHM": "other"}})"));
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->LOCATION_ALGORITHM, "ble_cp");
 
     std::unique_ptr<ConfigDataObject> other(filter.ParseBuildingConfigFromString("[1]"));
     ASSERT_NE(other, nullptr);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "LocationEngine/Wayfix_CheckPoint.h"
 #include "LocationEngine/Wayfix_ConfigOptions.h"
@@ -13,6 +14,7 @@
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_SensorEvents.h"
 #include "LocationEngine/Wayfix_TargetState.h"
+#include "platform/sitepos_android_log.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
 
@@ -106,6 +108,13 @@ std::vector<const MapBeacon*> Beacons(MapBuilding* building)
         }
     }
     return beacons;
+}
+
+std::vector<std::string> g_traces;
+
+void CaptureTrace(int, const char*, const char* text)
+{
+    g_traces.push_back(text);
 }
 
 int Millionths(unsigned raw, double max, double min)
@@ -230,6 +239,37 @@ TEST_F(MapDataTest, FingerprintModeLoadsTheSurveyBuilding)
     EXPECT_DOUBLE_EQ(gateB->m_x, 116 / 1000000.0);
     EXPECT_NE(Map()->GetRegions(), nullptr);
     EXPECT_NE(Map()->GetTriggers(), nullptr);
+}
+
+TEST_F(MapDataTest, MapLoadTracesTheMinimumRssiBeforeTheJsonConfiguration)
+{
+    struct Case {
+        const char* mode;
+        const char* resDirSuffix;  // appended to the test directory
+        std::vector<std::string> traces;
+    };
+    // The trace comes after the map read (found or not) and before the
+    // building configuration sets -80; the fingerprint road has none.
+    const Case cases[] = {
+        {"", "/", {"1best_rssi=-86"}},
+        {"ble_cp", "", {"1best_rssi=-86"}},
+        {"ble_fp", "/", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.resDirSuffix);
+        ConfigDataObject defaults;
+        Global()->CopyFrom(&defaults);
+        ConfigOptionsAsJSON options = Options(c.mode);
+        options.SetOptionAsText("resDir", m_dir.Path() + c.resDirSuffix);
+        g_traces.clear();
+        sitepos_log_set_sink(CaptureTrace);
+        const int result = Map()->Launch(&options);
+        sitepos_log_set_sink(nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g_traces, c.traces);
+        EXPECT_EQ(Global()->MIN_BLE_SCAN_RSSI, -80);
+        Map()->Finalize();
+    }
 }
 
 TEST_F(MapDataTest, BuildingIdMustBeOnePathComponent)
