@@ -5,29 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "LocationEngine/Wayfix_Base64Alphabet.h"
+
 namespace tarvo {
 
 namespace {
 
-const char kAlphabet[66] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
-
-// 6-bit value of every byte; indexing by unsigned char keeps any byte in range.
-struct DecodeTable {
-    unsigned char value[256];
-    DecodeTable()
-    {
-        std::memset(value, 0, sizeof(value));
-        for (int i = 0; i < 64; ++i) {
-            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
-        }
-    }
-};
-
-const DecodeTable& Table()
-{
-    static const DecodeTable table;
-    return table;
-}
+const char* const kAlphabet = base64_alphabet::Characters();
 
 } // namespace
 
@@ -87,7 +71,7 @@ char* base64_decode(char* text, int length, int& outLength)
     }
     std::memset(buffer, 0, static_cast<size_t>(size));
 
-    const unsigned char* value = Table().value;
+    const unsigned char* value = base64_alphabet::Values();
     const int chars = length - pads;
     int o = 0;
     for (int i = 0; i < chars; i += 4) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LocationEngine/Wayfix_AES.h"
+#include "LocationEngine/Wayfix_Base64Alphabet.h"
 #include "Utility/TarvoUtility_Assert.h"
 
 #define WAYFIX_ENCRYPTUTILS_PATH "LocationEngine/Wayfix_EncryptUtils"
@@ -12,26 +13,7 @@ namespace tarvo {
 
 namespace {
 
-const char kAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// '=' and every byte outside the alphabet count as 0, so any input decodes
-// without reading outside the table.
-struct DecodeTable {
-    unsigned char value[256];
-    DecodeTable()
-    {
-        std::memset(value, 0, sizeof(value));
-        for (int i = 0; i < 64; ++i) {
-            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
-        }
-    }
-};
-
-const DecodeTable& Table()
-{
-    static const DecodeTable table;
-    return table;
-}
+const char* const kAlphabet = base64_alphabet::Characters();
 
 } // namespace
 
@@ -79,7 +61,7 @@ int EncryptUtils::Base64Decode(const char* pEncode, unsigned uEncLen, char** out
     if (bytes == nullptr) {
         return 0;
     }
-    const unsigned char* value = Table().value;
+    const unsigned char* value = base64_alphabet::Values();
     const unsigned char* in = reinterpret_cast<const unsigned char*>(pEncode);
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned a = value[in[4 * g]];
