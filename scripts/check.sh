@@ -15,8 +15,8 @@ build() {
     cmake --build "$dir" -j "$JOBS" >/dev/null 2>"$dir.log" || { cat "$dir.log"; exit 1; }
 }
 
-echo "== normal build"
-build build/normal
+echo "== normal build (benchmarks are built, not run)"
+build build/normal -DSITEPOS_BENCH=ON
 ctest --test-dir build/normal -j "$JOBS" --output-on-failure --no-tests=error
 
 echo "== address + undefined behaviour sanitizers"
