@@ -1,7 +1,6 @@
 find_package(Threads REQUIRED)
-find_package(PkgConfig REQUIRED)
 find_package(SQLite3 REQUIRED)
-pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+find_package(jsoncpp CONFIG REQUIRED)
 
 # Debian's libtinyxml-dev: the STL-string build is selected by TIXML_USE_STL.
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
@@ -16,7 +15,7 @@ find_path(JNI_INCLUDE_DIR jni.h REQUIRED
     HINTS /usr/lib/jvm/java-17-openjdk-amd64/include /usr/lib/jvm/default-java/include $ENV{JAVA_HOME}/include)
 set(JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIR} ${JNI_INCLUDE_DIR}/linux)
 
-set(SITEPOS_DEPENDENCY_LIBS SQLite::SQLite3 PkgConfig::JSONCPP ${TINYXML_LIBRARY})
+set(SITEPOS_DEPENDENCY_LIBS SQLite::SQLite3 JsonCpp::JsonCpp ${TINYXML_LIBRARY})
 set(SITEPOS_DEPENDENCY_INCLUDES ${TINYXML_INCLUDE_DIR} ${FLATBUFFERS_INCLUDE_DIR} ${JNI_INCLUDE_DIRS})
 list(APPEND SITEPOS_SETTING_DEFINITIONS TIXML_USE_STL)
 
