@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,13 @@ protected:
 
     // Parameters changed before the launch are also those of every region
     // (their records are copies of the global one made while loading).
-    void Launch()
+    // Without regions the building has no "config_region.json" at all.
+    void Launch(bool withRegions = true)
     {
         m_building.WriteFiles(m_dir.Path());
+        if (!withRegions) {
+            std::filesystem::remove(m_dir.Path() + "/" + m_building.buildingId + "/config_region.json");
+        }
         m_options.SetOptionAsText("bdid", m_building.buildingId);
         m_options.SetOptionAsText("resDir", m_dir.Path() + "/");
         m_options.SetOptionAsText("zonalType", "ble_tri");
@@ -118,7 +123,7 @@ protected:
         ASSERT_EQ(0, m_eval->Initialize());
         ASSERT_EQ(0, m_eval->Launch(&m_options));
         ASSERT_EQ(1, Singleton<MapData>::Ptr()->GetBuildingCount());
-        ASSERT_NE(nullptr, Singleton<MapData>::Ptr()->GetRegions());
+        ASSERT_EQ(withRegions, Singleton<MapData>::Ptr()->GetRegions() != nullptr);
         m_eval->AddLocalizationEventsListener(&m_recorder);
 
         m_sensors = new SensorManager();
@@ -618,6 +623,64 @@ TEST_F(BeaconEvaluationTest, StepOutOfEveryRegionIsDroppedUnlessRegionsAreOff)
     EXPECT_EQ(2u, Fixes().size());
 }
 
+// The room's record is copied first, so its own collision flag decides.
+TEST_F(BeaconEvaluationTest, StepIntoARoomObeysTheCollisionFlagOfTheRoomsRecord)
+{
+    struct Case {
+        const char* what;
+        bool global;
+        bool room;
+    };
+    const Case cases[] = {{"room turns collisions off", true, false}, {"room turns collisions on", false, true}};
+    Config()->EKF = false;
+    Launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixes().clear();
+        State()->SetGeofence(nullptr);
+        Geofence* room = RegionAt(12.0, 3.3, 1);
+        ASSERT_EQ(-1, room->m_type);
+        room->m_config->GEOFENCE_COLLIDE = c.room;
+        Config()->GEOFENCE_COLLIDE = c.global;
+        HostPosition(12.0, 2.8, 1);
+        const V3 from = State()->GetPosition();
+        m_eval->OnStepsDetected(0.0f, g_now + 1);
+        EXPECT_EQ(c.room, Config()->GEOFENCE_COLLIDE);
+        EXPECT_EQ(room, State()->GetGeofence());
+        if (c.room) {
+            EXPECT_EQ(1u, Fixes().size());
+            EXPECT_POSITION(from, State()->GetPosition());
+        } else {
+            EXPECT_EQ(2u, Fixes().size());
+            EXPECT_POSITION(LocationMath::GetPositionByDistanceAngleEx(from.x, from.y, from.z, 0.54f, 0.0),
+                            State()->GetPosition());
+        }
+    }
+}
+
+// A building without a region file: steps go anywhere and every candidate
+// is smoothed as outside every region.
+TEST_F(BeaconEvaluationTest, WithoutRegionsStepsAreTakenAndCandidatesUseTheOutsideFactors)
+{
+    Config()->EKF = false;
+    Launch(false);
+    HostPosition(30.0, -2.8, 0);
+    const V3 from = State()->GetPosition();
+    m_eval->OnStepsDetected(180.0f, g_now);
+    const V3 next = LocationMath::GetPositionByDistanceAngleEx(from.x, from.y, from.z, 0.54f, 180.0);
+    EXPECT_POSITION(next, State()->GetPosition());
+    ASSERT_EQ(2u, Fixes().size());
+    EXPECT_EQ(1, Fixes().back().m_eventType);
+
+    std::vector<BeaconMarker> markers = {Marker("A00000000005", -75)};
+    BeaconLocalizationComputationArgs args(markers);
+    bool unused = false;
+    const V3 stored = State()->GetPosition();
+    EXPECT_POSITION(Toward(stored, Centroid(markers, 0), 0.4 / 6, 0.0),
+                    m_eval->UpdatePositionEvaluation(State(), args, 0, 0.3, 0.4, unused));
+    EXPECT_EQ(nullptr, State()->GetGeofence());
+}
+
 TEST_F(BeaconEvaluationTest, StepsNeedPedestrianDeadReckoningAndAPosition)
 {
     Launch();
@@ -705,6 +768,67 @@ TEST_F(BeaconEvaluationTest, EmptyOrUnknownScansGiveNoFix)
     m_eval->OnBLEScanUpdated(unknown);
     EXPECT_TRUE(Fixes().empty());
     EXPECT_EQ(0, m_eval->GetFloorDetermine()->GetHisFloorSize());
+
+    // Only a floor-reset beacon and no position yet: no centroid, nothing to publish.
+    std::vector<BeaconScanInfo> resetOnly(1);
+    resetOnly[0].m_beaconId = "A0000000000C";
+    resetOnly[0].m_rssi = -60;
+    resetOnly[0].m_timestamp = 55;
+    m_eval->OnBLEScanUpdated(resetOnly);
+    EXPECT_TRUE(Fixes().empty());
+    EXPECT_DOUBLE_EQ(0.0, State()->GetPosition().x);
+    EXPECT_DOUBLE_EQ(0.0, State()->GetPosition().y);
+    EXPECT_EQ(0, State()->GetLastLocationTime());
+}
+
+// The fix time is that of the strongest sighting, matched or not.
+TEST_F(BeaconEvaluationTest, FixTimeIsTheStrongestSightingsTime)
+{
+    Launch();
+    HostPosition(1.0, -1.0, 0);
+    std::vector<BeaconScanInfo> scans = ScanAt(4.0, -1.0, 0);
+    for (size_t i = 0; i < scans.size(); ++i) {
+        scans[i].m_timestamp = 1000 + static_cast<long long>(i);
+    }
+    BeaconScanInfo unknown;
+    unknown.m_beaconId = "FFFFFFFFFFFF";
+    unknown.m_rssi = -40;
+    unknown.m_timestamp = 777;
+    scans.push_back(unknown);
+    m_eval->OnBLEScanUpdated(scans);
+    ASSERT_EQ(2u, Fixes().size());
+    EXPECT_DOUBLE_EQ(777.0, Fixes().back().m_time);
+    EXPECT_EQ(777, State()->GetLastLocationTime());
+    EXPECT_EQ("FFFFFFFFFFFF", scans.front().m_beaconId);
+}
+
+// Inside a region the walking flag and DAMP_SMOOTHING_WHEN_STILL choose the factor.
+TEST_F(BeaconEvaluationTest, StillDampingNeedsItsFlag)
+{
+    struct Case {
+        bool walking;
+        bool damp;
+        double factor;
+    };
+    const Case cases[] = {{true, true, 0.4}, {false, true, 0.4 / 7}, {false, false, 0.4}, {true, false, 0.4}};
+    Config()->EKF = false;
+    Launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.walking ? "walking" : "still") + (c.damp ? ", damped" : ", undamped"));
+        HostPosition(1.0, -1.0, 0);
+        State()->SetWalking(c.walking);
+        Config()->DAMP_SMOOTHING_WHEN_STILL = c.damp;
+        g_now += 1000;
+        std::vector<BeaconScanInfo> scans = ScanAt(4.0, -1.0, 0);
+        const std::vector<BeaconMarker> markers = MarkersOf(scans);
+        ASSERT_LT(markers.front().m_rssi, -69);
+        const V3 previous = State()->GetPosition();
+        const V3 centroid = Centroid(markers, 0);
+        ASSERT_LT(LocationMath::distance(previous.x, previous.y, centroid.x, centroid.y), 8.0);
+        m_eval->OnBLEScanUpdated(scans);
+        EXPECT_EQ(2, Fixes().back().m_eventType);
+        EXPECT_POSITION(Toward(previous, centroid, c.factor, 0.0), Fixes().back().m_position);
+    }
 }
 
 // Standing still with the default flags: each scan moves 0.4/7 of the way to

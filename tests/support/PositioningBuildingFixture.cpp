@@ -46,7 +46,7 @@ PositioningBuilding PositioningBuilding::Default()
 {
     PositioningBuilding b;
     b.beacons = {
-        // floor 0: corridor, lobby, stairs and the part without regions
+        // floor 0: corridor, lobby, stairs and the stretch without regions
         {"A00000000001", 0, 1, 0.0, 2.0},
         {"A00000000002", 0, 1, 8.0, 2.5},
         {"A00000000003", 0, 1, 16.0, 2.0},
