@@ -34,6 +34,21 @@ void LocalOrientation(Vector3<T>& east, Vector3<T>& north, Vector3<T>& up, doubl
     reference = north;
 }
 
+// Angle in [0, 2 pi) from `zero` to the direction projected onto the plane
+// of `axis`, counted positive about `axis`; a full turn counts as 0.
+double TurnAbout(const Vec& axis, const Vec& zero, const Vec& direction)
+{
+    Vec h = Vec::Normalize(Plane<double>(axis, 0.0).Projection(direction));
+    double angle = MathD::acos_(zero.Dot(h));
+    if (axis.Dot(zero.Cross(h)) < 0.0) {
+        angle = MathD::s_two_pi - angle;
+        if (MathD::fabs_(angle - MathD::s_two_pi) < MathD::s_zero_tolerance) {
+            angle = 0.0;
+        }
+    }
+    return angle;
+}
+
 } // namespace
 
 // ---- free conversions ----
@@ -379,30 +394,14 @@ void SphericalPose::CreateFromTargetCart(const Vec& target, const Vec& localDire
 void SphericalPose::RotationsFromVectors()
 {
     m_rotate_x = MathD::s_half_pi - MathD::acos_(Vec::s_unit_z.Dot(m_local_direction));
-
-    Vec h = Vec::Normalize(Plane<double>(Vec::s_unit_z, 0.0).Projection(m_local_direction));
-    m_rotate_z = MathD::acos_(Vec::s_unit_y.Dot(h));
-    if (Vec::s_unit_z.Dot(Vec::s_unit_y.Cross(h)) < 0.0) {
-        m_rotate_z = MathD::s_two_pi - m_rotate_z;
-        if (MathD::fabs_(m_rotate_z - MathD::s_two_pi) < MathD::s_zero_tolerance) {
-            m_rotate_z = 0.0;
-        }
-    }
+    m_rotate_z = TurnAbout(Vec::s_unit_z, Vec::s_unit_y, m_local_direction);
     RollFromVectors();
 }
 
 void SphericalPose::RotationsFromTargetVectors()
 {
     m_rotate_x = MathD::acos_(Vec::s_unit_y.Dot(m_local_direction)) - MathD::s_half_pi;
-
-    Vec h = Vec::Normalize(Plane<double>(Vec::s_unit_y, 0.0).Projection(m_local_direction));
-    m_rotate_z = MathD::acos_(Vec::s_unit_z.Dot(h));
-    if (Vec::s_unit_y.Dot(Vec::s_unit_z.Cross(h)) < 0.0) {
-        m_rotate_z = MathD::s_two_pi - m_rotate_z;
-        if (MathD::fabs_(m_rotate_z - MathD::s_two_pi) < MathD::s_zero_tolerance) {
-            m_rotate_z = 0.0;
-        }
-    }
+    m_rotate_z = TurnAbout(Vec::s_unit_y, Vec::s_unit_z, m_local_direction);
     RollFromVectors();
 }
 

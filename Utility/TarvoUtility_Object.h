@@ -42,7 +42,7 @@ inline void SafeReleaseSetNull(T*& p)
 }
 
 template <typename T>
-inline void SafeDelete(T* p)
+inline void SafeDelete(T*& p)
 {
     if (p != nullptr) {
         delete p;

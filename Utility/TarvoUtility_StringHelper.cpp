@@ -57,15 +57,14 @@ std::wstring FromUnits(const unsigned short* units)
     return text;
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiters)
+// Tokenises the caller's own copy in place.
+std::vector<std::string> Split(std::string& text, const char* delimiters)
 {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
     const char* separators = delimiters != nullptr ? delimiters : "";
     std::vector<std::string> tokens;
     // strtok_r gives strtok's tokens without its process-wide position.
     char* position = nullptr;
-    for (char* token = strtok_r(buffer.data(), separators, &position); token != nullptr;
+    for (char* token = strtok_r(&text[0], separators, &position); token != nullptr;
          token = strtok_r(nullptr, separators, &position)) {
         tokens.emplace_back(token);
     }
@@ -351,9 +350,6 @@ char* StringHelper::FromWChar(const wchar_t* text)
     std::vector<unsigned short> units = ToUnits(text, length);
     unsigned int capacity = static_cast<unsigned int>(2 * length + 1);
     char* buffer = new char[capacity]();
-    if (buffer == nullptr) {
-        return nullptr;
-    }
     if (!TVO_WideCharToMultiByte(buffer, units.data(), capacity)) {
         SafeDeleteArraySetNull(buffer);
     }
@@ -382,9 +378,6 @@ wchar_t* StringHelper::ToWChar(const char* text)
         return nullptr;
     }
     wchar_t* buffer = new wchar_t[length + 1]();
-    if (buffer == nullptr) {
-        return nullptr;
-    }
     for (size_t i = 0; i <= length; ++i) {
         buffer[i] = static_cast<wchar_t>(units[i]);
     }
@@ -409,9 +402,6 @@ unsigned short* StringHelper::ToU16(const char* text)
         return nullptr;
     }
     unsigned short* buffer = new unsigned short[length + 1]();
-    if (buffer == nullptr) {
-        return nullptr;
-    }
     if (!TVO_U8ToU16(buffer, text, static_cast<unsigned int>(length + 1))) {
         SafeDeleteArraySetNull(buffer);
     }

@@ -25,21 +25,6 @@ const double kR = 6378137.0;
 const double kPi = MathD::s_pi;
 const double kDeg = MathD::s_deg_to_rad;
 
-void ExpectNear(const V3d& a, const V3d& b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-    EXPECT_NEAR(a.y, b.y, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-    EXPECT_NEAR(a.z, b.z, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-}
-
-void ExpectNear(const M4d& a, const M4d& b, double tol)
-{
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i << ": " << testing::PrintToString(a) << " vs "
-                                         << testing::PrintToString(b);
-    }
-}
-
 V3d Row(const M4d& m, int r)
 {
     return V3d(m(r, 0), m(r, 1), m(r, 2));

@@ -24,21 +24,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-void ExpectMatrixNear(const M4d& a, const M4d& b, double tol)
-{
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i << " of " << testing::PrintToString(a) << " vs "
-                                         << testing::PrintToString(b);
-    }
-}
-
-void ExpectVectorNear(const V3d& a, const V3d& b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-    EXPECT_NEAR(a.y, b.y, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-    EXPECT_NEAR(a.z, b.z, tol) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
-}
-
 Qd Normalized(double x, double y, double z, double w)
 {
     double n = std::sqrt(x * x + y * y + z * z + w * w);
@@ -78,7 +63,7 @@ TEST(Matrix4x4Test, MultiplyIsThisTimesOther)
     EXPECT_EQ(ab(0, 0), 7.0);
     EXPECT_EQ(ab(0, 1), 2.0);
     EXPECT_EQ(ab(1, 0), 3.0);
-    ExpectMatrixNear(M4d::Translation(1, 2, 3) * M4d::Translation(4, 5, 6), M4d::Translation(5, 7, 9), 0);
+    ExpectNear(M4d::Translation(1, 2, 3) * M4d::Translation(4, 5, 6), M4d::Translation(5, 7, 9), 0);
 }
 
 TEST(Matrix4x4Test, FreeMultiplyToleratesAliasing)
@@ -137,21 +122,21 @@ TEST(Matrix4x4Test, InverseUndoesTheMatrix)
     for (const M4d& m : cases) {
         SCOPED_TRACE(testing::PrintToString(m));
         M4d inv = M4d::Inverse(m);
-        ExpectMatrixNear(m * inv, M4d::s_identity, 1e-9);
-        ExpectMatrixNear(inv * m, M4d::s_identity, 1e-9);
+        ExpectNear(m * inv, M4d::s_identity, 1e-9);
+        ExpectNear(inv * m, M4d::s_identity, 1e-9);
         M4d free;
         tarvo::Matrix4x4Inverse(free, m);
-        ExpectMatrixNear(free, inv, 1e-9 * (1 + std::fabs(inv.m[12])));
+        ExpectNear(free, inv, 1e-9 * (1 + std::fabs(inv.m[12])));
     }
-    ExpectMatrixNear(M4d::Inverse(M4d::Translation(1, 2, 3)), M4d::Translation(-1, -2, -3), 0);
+    ExpectNear(M4d::Inverse(M4d::Translation(1, 2, 3)), M4d::Translation(-1, -2, -3), 0);
 }
 
 TEST(Matrix4x4Test, InverseOfSingularMatrix)
 {
     // |det| at or below the tolerance gives the zero matrix...
     M4d nearlySingular = M4d::Scaling(1e-11, 1, 1);
-    ExpectMatrixNear(M4d::Inverse(nearlySingular), M4d::s_zero, 0);
-    ExpectMatrixNear(M4d::Inverse(M4d::s_zero), M4d::s_zero, 0);
+    ExpectNear(M4d::Inverse(nearlySingular), M4d::s_zero, 0);
+    ExpectNear(M4d::Inverse(M4d::s_zero), M4d::s_zero, 0);
     // ...while the free form divides anyway.
     M4d out;
     tarvo::Matrix4x4Inverse(out, M4d::s_zero);
@@ -163,7 +148,7 @@ TEST(Matrix4x4Test, FreeInverseInPlace)
     M4d m = kGeneral;
     M4d expected = M4d::Inverse(kGeneral);
     tarvo::Matrix4x4Inverse(m, m);
-    ExpectMatrixNear(m, expected, 1e-12);
+    ExpectNear(m, expected, 1e-12);
 }
 
 TEST(Matrix4x4Test, AssignConvertsToFloat)
@@ -188,7 +173,7 @@ TEST(QuaternionTest, FromEulerOfZeroIsIdentity)
     EXPECT_EQ(q.y, 0.0);
     EXPECT_EQ(q.z, 0.0);
     EXPECT_EQ(q.w, 1.0);
-    ExpectMatrixNear(M4d::FromQuaternion(q), M4d::s_identity, 0);
+    ExpectNear(M4d::FromQuaternion(q), M4d::s_identity, 0);
 }
 
 TEST(QuaternionTest, FromEulerSingleAxes)
@@ -198,9 +183,9 @@ TEST(QuaternionTest, FromEulerSingleAxes)
     M4d aboutX = M4d::FromQuaternion(Qd::FromEuler(c, 0, 0));
     M4d aboutY = M4d::FromQuaternion(Qd::FromEuler(0, c, 0));
     M4d aboutZ = M4d::FromQuaternion(Qd::FromEuler(0, 0, c));
-    ExpectVectorNear(M4d::RotateNormal(V3d::s_unit_y, aboutX), V3d(0, std::cos(c), std::sin(c)), 1e-15);
-    ExpectVectorNear(M4d::RotateNormal(V3d::s_unit_z, aboutY), V3d(std::sin(c), 0, std::cos(c)), 1e-15);
-    ExpectVectorNear(M4d::RotateNormal(V3d::s_unit_y, aboutZ), V3d(-std::sin(c), std::cos(c), 0), 1e-15);
+    ExpectNear(M4d::RotateNormal(V3d::s_unit_y, aboutX), V3d(0, std::cos(c), std::sin(c)), 1e-15);
+    ExpectNear(M4d::RotateNormal(V3d::s_unit_z, aboutY), V3d(std::sin(c), 0, std::cos(c)), 1e-15);
+    ExpectNear(M4d::RotateNormal(V3d::s_unit_y, aboutZ), V3d(-std::sin(c), std::cos(c), 0), 1e-15);
 }
 
 TEST(QuaternionTest, FromMatrixRecoversTheQuaternion)
@@ -224,13 +209,13 @@ TEST(QuaternionTest, FromMatrixRecoversTheQuaternion)
 
 TEST(Matrix4x4Test, RotateAxisAboutAnOffsetAxis)
 {
-    ExpectMatrixNear(M4d::RotateAxisLH(V3d(1, 2, 3), V3d(4, 5, 6), 0.0), M4d::s_identity, 0);
+    ExpectNear(M4d::RotateAxisLH(V3d(1, 2, 3), V3d(4, 5, 6), 0.0), M4d::s_identity, 0);
 
     // Quarter turn about the vertical line through (1, 0, 0).
     M4d r = M4d::RotateAxisLH(V3d(1, 0, 0), V3d(1, 0, 5), kPi / 2);
-    ExpectVectorNear(V3d(2, 0, 0) * r, V3d(1, 1, 0), 1e-15);
-    ExpectVectorNear(V3d(1, 0, 7) * r, V3d(1, 0, 7), 1e-15);
-    ExpectVectorNear(V3d(1, -3, 2) * r, V3d(4, 0, 2), 1e-15);
+    ExpectNear(V3d(2, 0, 0) * r, V3d(1, 1, 0), 1e-15);
+    ExpectNear(V3d(1, 0, 7) * r, V3d(1, 0, 7), 1e-15);
+    ExpectNear(V3d(1, -3, 2) * r, V3d(4, 0, 2), 1e-15);
 }
 
 TEST(EulerAngleTest, MatrixRoundTrip)
