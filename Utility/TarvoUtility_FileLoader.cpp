@@ -111,11 +111,11 @@ int TVO_SetDataToLocal(const char* path, const char* data, int length)
         return 2;
     }
     uint64_t count = length > 0 ? static_cast<uint64_t>(length) : 0;
-    uint64_t written = 0;
-    int ok = TVO_WriteFile(file, data, count, &written, nullptr);
+    // Succeeds only when all of count (> 0) bytes were written.
+    int ok = TVO_WriteFile(file, data, count, nullptr, nullptr);
     // Buffered bytes reach the file only when it is closed, so a failed close loses them.
     int closed = TVO_CloseFile(&file);
-    return ok != 0 && written > 0 && written == count && closed == 0 ? 0 : 1;
+    return ok != 0 && closed == 0 ? 0 : 1;
 }
 
 bool TVO_CreateHttpDesc(const char* url, tarvo::HttpLinkDesc* desc)

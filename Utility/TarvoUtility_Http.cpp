@@ -156,9 +156,15 @@ int SendAll(int fd, const char* data, size_t length)
     return 0;
 }
 
-} // namespace
-
-namespace {
+// recv that a signal does not cut short.
+ssize_t RecvSome(int fd, void* data, size_t length)
+{
+    ssize_t n;
+    do {
+        n = ::recv(fd, data, length, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
 
 // Grows the request buffer so that a line of up to needed bytes fits.
 int _checkBufSize(char** buffer, int* size, int needed)
@@ -325,11 +331,8 @@ int _http_read_header(int socket, char* header)
             return -1;
         }
         char c;
-        ssize_t n = ::recv(socket, &c, 1, 0);
+        ssize_t n = RecvSome(socket, &c, 1);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             FailSystem(errno);
             return -1;
         }
@@ -366,11 +369,8 @@ int ReadBody(int fd, char* buffer, int capacity, long long expected, bool haveLe
         if (stored == capacity) {
             // Full buffer: only the end of the stream may follow, else the body would be cut.
             char probe;
-            ssize_t n = ::recv(fd, &probe, 1, 0);
+            ssize_t n = RecvSome(fd, &probe, 1);
             if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
                 FailSystem(errno);
                 return -1;
             }
@@ -380,11 +380,8 @@ int ReadBody(int fd, char* buffer, int capacity, long long expected, bool haveLe
             }
             break;
         }
-        ssize_t n = ::recv(fd, buffer + stored, static_cast<size_t>(capacity - stored), 0);
+        ssize_t n = RecvSome(fd, buffer + stored, static_cast<size_t>(capacity - stored));
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             FailSystem(errno);
             return -1;
         }

@@ -165,13 +165,7 @@ long long MemoryStream::WriteLine(std::string&)
 long long MemoryStream::Read(void* data, long long count)
 {
     const unsigned char* buffer = GetBuffer();
-    if (count < 0 || count > Remaining()) {
-        return 0;
-    }
-    if (count == 0) {
-        return 0;
-    }
-    if (data == nullptr || buffer == nullptr) {
+    if (data == nullptr || buffer == nullptr || count <= 0 || count > Remaining()) {
         return 0;
     }
     std::memcpy(data, buffer + m_cursor, static_cast<size_t>(count));

@@ -46,7 +46,7 @@ void* ThreadProc(void* param)
 
 // ---- ThreadBase ----
 
-ThreadBase::ThreadBase() : m_running(false), m_thread(), m_gate(nullptr), m_hasThread(false), m_finished(false) {}
+ThreadBase::ThreadBase() : m_running(false), m_thread(), m_gate(nullptr), m_finished(false) {}
 
 ThreadBase::~ThreadBase()
 {
@@ -76,7 +76,6 @@ bool ThreadBase::CreateThread()
         m_gate = nullptr;
         return false;
     }
-    m_hasThread = true;
     return true;
 }
 
@@ -92,10 +91,8 @@ void ThreadBase::DestroyThread()
         return;
     }
     TVO_SetEvent(m_gate);
-    if (m_hasThread) {
-        pthread_join(m_thread, nullptr);
-        m_hasThread = false;
-    }
+    // A gate exists only while a started worker is still to be joined.
+    pthread_join(m_thread, nullptr);
     m_thread = pthread_t();
     TVO_CloseEvent(m_gate);
     m_gate = nullptr;
@@ -137,7 +134,7 @@ void ThreadBase::Sleep(int ms)
 
 bool ThreadBase::WaitForSuspended(int ms)
 {
-    if (m_gate == nullptr || !m_hasThread || t_currentWorker == this) {
+    if (m_gate == nullptr || t_currentWorker == this) {
         return false;
     }
     int64_t start = MonotonicMs();

@@ -50,8 +50,7 @@ protected:
 
     std::atomic<bool> m_running;
     pthread_t m_thread;
-    void* m_gate;
-    bool m_hasThread;
+    void* m_gate;  // non-null exactly while a started worker awaits its join
     std::atomic<bool> m_finished;
 
 private:
