@@ -4,6 +4,23 @@
 
 namespace tarvo {
 
+namespace {
+
+// Key order; the first non-zero result stops the walk and is returned.
+template <typename Step>
+int ForwardUntilFailure(const std::map<std::string, ILocalizationExtension*>& extensions, Step step)
+{
+    for (const auto& entry : extensions) {
+        const int result = step(entry.second);
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 ExtensionManager::~ExtensionManager()
 {
     // The extensions belong to whoever holds them; Finalize disposes of them.
@@ -20,57 +37,27 @@ ILocalizationExtension* ExtensionManager::GetExtension(const char* name)
 
 int ExtensionManager::Launch(IConfigOptions* options)
 {
-    for (auto& entry : m_extensions) {
-        const int result = entry.second->Launch(options);
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
+    return ForwardUntilFailure(m_extensions, [options](ILocalizationExtension* e) { return e->Launch(options); });
 }
 
 int ExtensionManager::Start()
 {
-    for (auto& entry : m_extensions) {
-        const int result = entry.second->Start();
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
+    return ForwardUntilFailure(m_extensions, [](ILocalizationExtension* e) { return e->Start(); });
 }
 
 int ExtensionManager::Stop()
 {
-    for (auto& entry : m_extensions) {
-        const int result = entry.second->Stop();
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
+    return ForwardUntilFailure(m_extensions, [](ILocalizationExtension* e) { return e->Stop(); });
 }
 
 int ExtensionManager::Shutdown()
 {
-    for (auto& entry : m_extensions) {
-        const int result = entry.second->Shutdown();
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
+    return ForwardUntilFailure(m_extensions, [](ILocalizationExtension* e) { return e->Shutdown(); });
 }
 
 int ExtensionManager::Reset()
 {
-    for (auto& entry : m_extensions) {
-        const int result = entry.second->Reset();
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
+    return ForwardUntilFailure(m_extensions, [](ILocalizationExtension* e) { return e->Reset(); });
 }
 
 int ExtensionManager::OnUpdate()

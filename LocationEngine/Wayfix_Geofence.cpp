@@ -26,7 +26,6 @@ Vector3<double> ToVector3(const Vector2<double>& v)
     return Vector3<double>(v.x, v.y, 0.0);
 }
 
-
 // Whether q, known to lie on the line through p1 and p2, lies within the
 // segment's extent; a zero extent on one axis accepts any value there.
 bool WithinSegmentExtent(const Vector2<double>& q, const Vector2<double>& p1, const Vector2<double>& p2)
@@ -217,7 +216,6 @@ int GeofenceBuildingObject::segmentInterectPolygon(const Vector2<double>& p1, co
     if (PointInPolygon(p1, v) && PointInPolygon(p2, v)) {
         return -1;
     }
-    bool found = false;
     double nearest = static_cast<double>(FLT_MAX);
     const size_t n = v.size();
     for (size_t i = 0; i < n; ++i) {
@@ -234,7 +232,6 @@ int GeofenceBuildingObject::segmentInterectPolygon(const Vector2<double>& p1, co
                                 kEarthRadius;
         if (distance < nearest) {
             nearest = distance;
-            found = true;
             result.m_point = ToVector3(c);
             result.m_edgeStart = ToVector3(a);
             result.m_edgeEnd = ToVector3(b);
@@ -243,7 +240,6 @@ int GeofenceBuildingObject::segmentInterectPolygon(const Vector2<double>& p1, co
     }
     // The crossing stays recorded in the result, but the step is never
     // projected: callers treat any non-zero value as nothing to handle.
-    (void)found;
     return -1;
 }
 

@@ -116,14 +116,14 @@ public:
     static int lineLineIntersect(const Vector2<double>& p1, const Vector2<double>& p2, const Vector2<double>& q1,
                                  const Vector2<double>& q2, Vector2<double>& out, double tolerance);
 
-    // Nearest crossing of p1-p2 with the polygon's edges, all in arc-seconds.
-    // 0 when a crossing was written to result; -1 when both ends are inside
-    // or nothing crosses (result untouched).
+    // Records the nearest crossing of p1-p2 with the polygon's edges (all in
+    // arc-seconds) in result, left untouched when both ends are inside or
+    // nothing crosses. Always returns -1, so Collide never projects.
     static int segmentInterectPolygon(const Vector2<double>& p1, const Vector2<double>& p2,
                                       const std::vector<Vector2<double>>& vertices, IntersectResult& result);
 
-    // Slides a step from -> to (arc-seconds) along the region edge it
-    // crosses; out = to when it crosses none. Returns 1.
+    // out = to: the projection onto a crossed edge is kept but never reached,
+    // as segmentInterectPolygon reports no crossing to handle. Returns 1.
     static int Collide(Geofence* geofence, Vector3<double>& from, Vector3<double>& to, Vector3<double>& out);
 
     std::vector<GeofenceFloorObject*> m_floors;  // owned

@@ -7,9 +7,7 @@ namespace tarvo {
 ConfigDataObject* ConfigDataObject::Clone()
 {
     ConfigDataObject* copy = new ConfigDataObject();
-    if (copy != nullptr) {
-        copy->CopyFrom(this);
-    }
+    copy->CopyFrom(this);
     return copy;
 }
 

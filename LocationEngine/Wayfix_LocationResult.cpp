@@ -1,5 +1,6 @@
 #include "LocationEngine/Wayfix_LocationResult.h"
 
+#include <utility>
 
 namespace tarvo {
 
@@ -88,7 +89,7 @@ void LocationData::FinishParsing() {}
 void LocationData::OnBeaconParsed(std::string id, int rssi)
 {
     BeaconScanInfo info;
-    info.m_beaconId = id;
+    info.m_beaconId = std::move(id);
     info.m_rssi = rssi;
     m_beacons.push_back(info);
 }

@@ -160,77 +160,57 @@ public:
 
     void SendGPSUpdatedEvents(std::vector<GPSScanInfo>& samples)
     {
-        for (IGPSEventsListener* listener : m_gpsListeners) {
-            if (listener != nullptr) {
-                listener->OnGPSUpdated(samples);
-            }
-        }
+        Deliver(m_gpsListeners, &IGPSEventsListener::OnGPSUpdated, samples);
     }
 
     void SendWifiUpdatedEvents(std::vector<WifiScanInfo>& scans)
     {
-        for (IWifiEventsListener* listener : m_wifiListeners) {
-            if (listener != nullptr) {
-                listener->OnWifiUpdated(scans);
-            }
-        }
+        Deliver(m_wifiListeners, &IWifiEventsListener::OnWifiUpdated, scans);
     }
 
     void SendBLEScanUpdatedEvents(std::vector<BeaconScanInfo>& scans)
     {
-        for (IBLEScanEventsListener* listener : m_bleScanListeners) {
-            if (listener != nullptr) {
-                listener->OnBLEScanUpdated(scans);
-            }
-        }
+        Deliver(m_bleScanListeners, &IBLEScanEventsListener::OnBLEScanUpdated, scans);
     }
 
     void SendAccelerometerUpdatedEvents(std::vector<AccelerometerScanInfo>& samples)
     {
-        for (IAccelerometerEventsListener* listener : m_accelerometerListeners) {
-            if (listener != nullptr) {
-                listener->OnAccelerometerUpdated(samples);
-            }
-        }
+        Deliver(m_accelerometerListeners, &IAccelerometerEventsListener::OnAccelerometerUpdated, samples);
     }
 
     void SendOrientationUpdatedEvents(std::vector<OrientationScanInfo>& samples)
     {
-        for (IOrientationEventsListener* listener : m_orientationListeners) {
-            if (listener != nullptr) {
-                listener->OnOrientationUpdated(samples);
-            }
-        }
+        Deliver(m_orientationListeners, &IOrientationEventsListener::OnOrientationUpdated, samples);
     }
 
     void SendBarometerUpdatedEvents(std::vector<PressureScanInfo>& samples)
     {
-        for (IBarometerEventsListener* listener : m_barometerListeners) {
-            if (listener != nullptr) {
-                listener->OnBarometerUpdated(samples);
-            }
-        }
+        Deliver(m_barometerListeners, &IBarometerEventsListener::OnBarometerUpdated, samples);
     }
 
     void SendMagneticsUpdatedEvents(std::vector<MagneticScanInfo>& samples)
     {
-        for (IMagneticsEventsListener* listener : m_magneticsListeners) {
-            if (listener != nullptr) {
-                listener->OnMagneticsUpdated(samples);
-            }
-        }
+        Deliver(m_magneticsListeners, &IMagneticsEventsListener::OnMagneticsUpdated, samples);
     }
 
     void SendLocalizationUpdatedEvents(const LocalizationEventArgs& event)
     {
-        for (ILocalizationEventsListener* listener : m_localizationListeners) {
+        Deliver(m_localizationListeners, &ILocalizationEventsListener::OnLocalizationUpdated, event);
+    }
+
+protected:
+    // Nulls are skipped; every listener gets the same payload object.
+    template <typename Listener, typename Payload>
+    static void Deliver(const std::vector<Listener*>& listeners, void (Listener::*handler)(Payload&),
+                        Payload& payload)
+    {
+        for (Listener* listener : listeners) {
             if (listener != nullptr) {
-                listener->OnLocalizationUpdated(event);
+                (listener->*handler)(payload);
             }
         }
     }
 
-protected:
     std::vector<IGPSEventsListener*> m_gpsListeners;
     std::vector<IWifiEventsListener*> m_wifiListeners;
     std::vector<IAccelerometerEventsListener*> m_accelerometerListeners;

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "LocationEngine/Wayfix_LocationResult.h"
 #include "Utility/TarvoUtility_Object.h"
@@ -97,7 +98,7 @@ public:
     int GetTriggerState() override { return m_triggerState; }
     void SetTriggerGeofence(Geofence* geofence) override { m_triggerGeofence = geofence; }
     Geofence* GetTriggerGeofence() override { return m_triggerGeofence; }
-    void setCheckPointResult(std::string result) override { m_checkPointResult = result; }
+    void setCheckPointResult(std::string result) override { m_checkPointResult = std::move(result); }
     std::string getCheckPointResult() override { return m_checkPointResult; }
     void SetLastCheckPointValid(bool valid) override { m_lastCheckPointValid = valid ? 1.0 : 0.0; }
     bool GetLastCheckPointValid() override { return m_lastCheckPointValid != 0.0; }
