@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "LocationEngine/Wayfix_EncryptUtils.h"
+#include "LocationEngine/Wayfix_LittleEndian.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_Memory.h"
@@ -18,38 +20,16 @@ const long long kFloorHeaderSize = 4;
 const long long kRecordSizeV0 = 16;
 const long long kRecordSize = 22;
 
-uint16_t GetU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+using le::GetF64;
+using le::GetU16;
+using le::GetU24;
+using le::GetU64;
+using le::ReadExact;
 
-uint32_t GetU24(const unsigned char* p)
+// Reads the 66-byte header; false when short or the magic is not "DxBp".
+bool ReadHeaderBytes(MemoryStream& stream, unsigned char* h)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-}
-
-uint64_t GetU64(const unsigned char* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
-
-double GetF64(const unsigned char* p)
-{
-    uint64_t bits = GetU64(p);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-// The target is zeroed first so that nothing of a failed read is ever used.
-bool ReadExact(MemoryStream& stream, unsigned char* target, long long count)
-{
-    std::memset(target, 0, static_cast<size_t>(count));
-    return stream.Read(target, count) == count;
+    return ReadExact(stream, h, kHeaderSize) && std::memcmp(h, "DxBp", 4) == 0;
 }
 
 // The grid counts are truncated to int where they are used; only whole
@@ -97,10 +77,7 @@ int getDegree(int grid, int raw, double max, double min)
 int ReadHeaderFile(MemoryStream& stream, MapBuilding& building)
 {
     unsigned char h[kHeaderSize];
-    if (!ReadExact(stream, h, kHeaderSize)) {
-        return 1;
-    }
-    if (std::memcmp(h, "DxBp", 4) != 0) {
+    if (!ReadHeaderBytes(stream, h)) {
         return 1;
     }
     building.m_buildingId = GetU64(h + 6);
@@ -179,7 +156,7 @@ int ReadFloorFile(MemoryStream& stream, MapBuilding& building, MapFloor& floor, 
         beacon.m_floor = floorIndex;
         beacons.Add(beacon);
     }
-    floor.m_beaconSets.push_back(beacons);
+    floor.m_beaconSets.push_back(std::move(beacons));
     return 0;
 }
 
@@ -204,10 +181,7 @@ int ReadFile(MemoryStream& stream, MapBuilding& building)
 int ReadHeaderMem(MemoryStream& stream, MapBuilding& building)
 {
     unsigned char h[kHeaderSize];
-    if (!ReadExact(stream, h, kHeaderSize)) {
-        return 1;
-    }
-    if (std::memcmp(h, "DxBp", 4) != 0) {
+    if (!ReadHeaderBytes(stream, h)) {
         return 1;
     }
     building.m_buildingId = GetU64(h + 6);
@@ -237,7 +211,7 @@ int ReadFloorMem(MemoryStream& stream, MapBuilding& building, MapFloor& floor, i
         ReadBeaconRecordMem(stream, building, beacon);
         beacons.Add(beacon);
     }
-    floor.m_beaconSets.push_back(beacons);
+    floor.m_beaconSets.push_back(std::move(beacons));
     return 0;
 }
 

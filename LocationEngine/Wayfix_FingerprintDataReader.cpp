@@ -1,9 +1,9 @@
 #include "LocationEngine/Wayfix_FingerprintDataReader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
+#include "LocationEngine/Wayfix_LittleEndian.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_StringHelper.h"
@@ -28,46 +28,15 @@ const long long kScoreEntrySize = 4;
 const long long kScorePairSize = 4;
 const double kPositionScale = 10000;
 
-uint16_t GetU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+using le::GetF32;
+using le::GetF64;
+using le::GetU16;
+using le::GetU32;
+using le::ReadExact;
 
 int16_t GetI16(const unsigned char* p)
 {
     return static_cast<int16_t>(GetU16(p));
-}
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-double GetF64(const unsigned char* p)
-{
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) {
-        bits = (bits << 8) | p[i];
-    }
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-float GetF32(const unsigned char* p)
-{
-    uint32_t bits = GetU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-// The target is zeroed first so that nothing of a failed read is ever used.
-bool ReadExact(MemoryStream& stream, unsigned char* target, long long count)
-{
-    std::memset(target, 0, static_cast<size_t>(count));
-    return stream.Read(target, count) == count;
 }
 
 struct Range {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_StringHelper.h"
@@ -128,8 +129,8 @@ bool BTRssData::GenerateBeaconData(BTRssData* data, std::vector<MapBuilding>& bu
                 data->m_floorScores.m_scoreMap[ap->m_ssid] = entity;
             }
         }
-        mapFloor.m_beaconSets.push_back(beacons);
-        building.m_floors.push_back(mapFloor);
+        mapFloor.m_beaconSets.push_back(std::move(beacons));
+        building.m_floors.push_back(std::move(mapFloor));
     }
 
     for (FloorObject* floor : data->m_floors) {
@@ -145,7 +146,7 @@ bool BTRssData::GenerateBeaconData(BTRssData* data, std::vector<MapBuilding>& bu
 
     building.m_prefixes.insert("AB81");
     building.m_dataVersion = 2;
-    buildings.push_back(building);
+    buildings.push_back(std::move(building));
     return true;
 }
 

@@ -128,7 +128,7 @@ double LocalizationHelper::GetRssiWeight(int rssi, int kind)
 
 bool LocalizationHelper::EqualsIgnoreCase(std::string const& a, std::string const& b)
 {
-    return a.size() == b.size() && a == b;
+    return a == b;
 }
 
 MapBeacon* LocalizationHelper::FindBeacon(std::string const& id)
@@ -145,16 +145,16 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
               [](const BeaconScanInfo& a, const BeaconScanInfo& b) { return a.m_rssi > b.m_rssi; });
 
     MapData* map = Singleton<MapData>::Ptr();
+    const LocationConfig* config = Singleton<LocationConfig>::Instance();
     const bool hasPosition = position.x != 0.0 || position.y != 0.0;
+    std::string id;  // reused: one buffer for the whole scan
     for (const BeaconScanInfo& scan : scans) {
-        std::string id = scan.m_beaconId;
-        for (char& c : id) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-
-        LocationConfig* config = Singleton<LocationConfig>::Instance();
         if (scan.m_rssi < config->MIN_BLE_SCAN_RSSI) {
             continue;
+        }
+        id.assign(scan.m_beaconId);
+        for (char& c : id) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
 
         // The index keeps the map's walk order, so markers come out as a walk would give them.
@@ -163,21 +163,23 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
             continue;
         }
         for (const MapBeacon* beacon : *beacons) {
-            BeaconMarker marker;
-            marker.m_id = id;
-            marker.m_x = beacon->m_x / 1000000.0;
-            marker.m_y = beacon->m_y / 1000000.0;
-            marker.m_rssi = scan.m_rssi;
-            marker.m_floor = beacon->m_floor;
-            marker.m_kind = beacon->m_kind;
+            const double x = beacon->m_x / 1000000.0;
+            const double y = beacon->m_y / 1000000.0;
             if (hasPosition) {
-                const double d = LocationMath::distance(marker.m_x, marker.m_y, position.x, position.y);
+                const double d = LocationMath::distance(x, y, position.x, position.y);
                 // A weak sighting of a far beacon is taken for a stray reflection.
                 if (d > config->NEARBY_DISTANCE && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI) {
                     continue;
                 }
             }
-            markers.push_back(marker);
+            markers.emplace_back();
+            BeaconMarker& marker = markers.back();
+            marker.m_id = id;
+            marker.m_x = x;
+            marker.m_y = y;
+            marker.m_rssi = scan.m_rssi;
+            marker.m_floor = beacon->m_floor;
+            marker.m_kind = beacon->m_kind;
         }
     }
 

@@ -55,7 +55,7 @@ public:
     static MapBeacon* FindBeacon(std::string const& id);
 
     // Sorts scans strongest first and appends one marker per matching map
-    // beacon, strongest first. 1 when a building cannot be fetched, else 0.
+    // beacon, strongest first. Returns 0: every building of the map can be fetched.
     static int MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vector<BeaconMarker>& markers,
                            Vector3<double> const& position);
 

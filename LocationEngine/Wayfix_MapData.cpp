@@ -1,5 +1,7 @@
 #include "LocationEngine/Wayfix_MapData.h"
 
+#include <iterator>
+
 #include "LocationEngine/Wayfix_BeaconPSFDataReader.h"
 #include "LocationEngine/Wayfix_CheckPoint.h"
 #include "LocationEngine/Wayfix_ConfigOptions.h"
@@ -63,16 +65,14 @@ int MapData::Launch(IConfigOptions* options)
         }
         m_fingerprintData = data;
         if (loaded) {
-            m_buildings.insert(m_buildings.end(), buildings.begin(), buildings.end());
-            m_beaconIndexValid = false;
+            AppendBuildings(buildings);
         }
     } else {
         // No separator between the directory and the id here, unlike the other paths.
         const std::string path = resDir + buildingId + "/" + buildingId + (crypt ? ".psb" : ".psf");
         std::vector<MapBuilding> buildings;
         if (BeaconPSFDataReader::Load(path, buildings, crypt) == 0) {
-            m_buildings.insert(m_buildings.end(), buildings.begin(), buildings.end());
-            m_beaconIndexValid = false;
+            AppendBuildings(buildings);
         }
         DebugTrace("1best_rssi=%d", Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI);
     }
@@ -105,9 +105,7 @@ int MapData::Shutdown()
 
 int MapData::Finalize()
 {
-    m_buildings.clear();
-    m_beaconIndexValid = false;
-    DropRegions();
+    MapData::Shutdown();
     // The engine finalizes its extensions after it has stopped delivering
     // events, and destroys them right after: nothing reads the replaced data
     // any more, and the framework pointer would soon dangle.
@@ -147,6 +145,13 @@ const std::vector<MapBeacon*>* MapData::FindBeacons(const std::string& id)
     }
     const auto found = m_beaconIndex.find(id);
     return found == m_beaconIndex.end() ? nullptr : &found->second;
+}
+
+void MapData::AppendBuildings(std::vector<MapBuilding>& buildings)
+{
+    m_buildings.insert(m_buildings.end(), std::make_move_iterator(buildings.begin()),
+                       std::make_move_iterator(buildings.end()));
+    m_beaconIndexValid = false;  // the vector may have moved
 }
 
 void MapData::DropRegions()

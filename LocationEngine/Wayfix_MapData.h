@@ -56,6 +56,8 @@ public:
     static bool IsValidBuildingId(const std::string& id);
 
 protected:
+    // Moves freshly read buildings in after the loaded ones.
+    void AppendBuildings(std::vector<MapBuilding>& buildings);
     void DropRegions();
     void ReplaceRegions(GeofenceBuildingObject*& slot, GeofenceBuildingObject* replacement);
     void FreeRetired();
