@@ -160,7 +160,8 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
     }
 
     std::vector<BeaconMarker> markers;
-    LocalizationHelper::MatchBeacon(scans, markers, state->GetPosition());
+    markers.reserve(scans.size());
+    LocalizationHelper::MatchBeacon(scans, markers, previous);
     if (markers.empty()) {
         return;
     }
@@ -190,6 +191,7 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
     fix.m_heading = state->GetHeading();
     fix.m_source = SourceBLEOrHost;
     fix.m_time = static_cast<double>(t);
+    fix.m_auxPoints.reserve(markers.size());
     for (const BeaconMarker& marker : markers) {
         if (marker.m_floor != floor) {
             continue;
@@ -349,8 +351,8 @@ void BeaconLocalizationEvaluation::OnStepsDetected(float heading, double time)
     const Vector3<double> next =
         LocationMath::GetPositionByDistanceAngleEx(position.x, position.y, position.z, stepLength, angle);
 
-    GeofenceBuildingObject* regions = LoadedRegions();
-    if (config->HASGEOFENCE && regions != nullptr) {
+    GeofenceBuildingObject* regions = config->HASGEOFENCE ? LoadedRegions() : nullptr;
+    if (regions != nullptr) {
         Geofence* region = regions->GetGeofencesByPoint(next.x, next.y, TruncateToInt(position.z));
         if (region == nullptr) {
             return;

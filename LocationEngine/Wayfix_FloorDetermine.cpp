@@ -93,16 +93,15 @@ int ProbabilityFloorDetermine::CalculateStackFloor(std::vector<BeaconMarker>& ma
         PopHisFloor();
     }
     const int n = GetHisFloorSize();
-    std::map<int, int> counts;
-    for (int floor : m_floorHistory) {
-        ++counts[floor];
-    }
+    // At most six entries: counting in place spares a map per scan. The
+    // highest count wins, among equal counts the lowest floor.
     int best = current;
     int top = 0;
-    for (const auto& entry : counts) {
-        if (entry.second > top) {
-            best = entry.first;
-            top = entry.second;
+    for (int floor : m_floorHistory) {
+        const int count = static_cast<int>(std::count(m_floorHistory.begin(), m_floorHistory.end(), floor));
+        if (count > top || (count == top && floor < best)) {
+            best = floor;
+            top = count;
         }
     }
     if (static_cast<double>(top) / n < kHistoryMajorityShare) {

@@ -15,35 +15,30 @@ const double kProcessErrorScale = 0.6366197723857773;
 const double kEarthRadius = 6378137.0;
 const double kInitialVelocityVariance = 225.0;
 
-struct FilterMatrices {
-    MatrixMxN Q, F, H, R, I, P;
-};
-
-FilterMatrices BuildMatrices(double sigmaR, double dt, double sigmaQ)
+// The matrices of both filters, built straight into the filter's members.
+void BuildMatrices(double sigmaR, double dt, double sigmaQ, MatrixMxN& Q, MatrixMxN& F, MatrixMxN& H, MatrixMxN& R,
+                   MatrixMxN& I, MatrixMxN& P)
 {
-    FilterMatrices m;
-
     double f[16] = {1, 0, dt, 0, 0, 1, 0, dt, 0, 0, 1, 0, 0, 0, 0, 1};
-    m.F = MatrixMxN(4, 4, f);
+    F = MatrixMxN(4, 4, f);
 
     // Process noise enters through the velocities only.
     double g[8] = {0, 0, 0, 0, dt, 0, 0, dt};
     MatrixMxN G(4, 2, g);
     double q[4] = {sigmaQ * sigmaQ, 0, 0, sigmaQ * sigmaQ};
-    m.Q = G.times(MatrixMxN(2, 2, q)).times(G.transpose());
+    Q = G.times(MatrixMxN(2, 2, q)).times(G.transpose());
 
     double h[8] = {1, 0, 0, 0, 0, 1, 0, 0};
-    m.H = MatrixMxN(2, 4, h);
+    H = MatrixMxN(2, 4, h);
 
     const double r2 = sigmaR * sigmaR;
     double r[4] = {r2, 0, 0, r2};
-    m.R = MatrixMxN(2, 2, r);
+    R = MatrixMxN(2, 2, r);
 
     double p[16] = {r2, 0, 0, 0, 0, r2, 0, 0, 0, 0, kInitialVelocityVariance, 0, 0, 0, 0, kInitialVelocityVariance};
-    m.P = MatrixMxN(4, 4, p);
+    P = MatrixMxN(4, 4, p);
 
-    m.I = MatrixMxN::identity(4, 4);
-    return m;
+    I = MatrixMxN::identity(4, 4);
 }
 
 // One predict and correct step; X and P are updated in place.
@@ -94,13 +89,7 @@ KalmenFilterForPositionVelocityState::KalmenFilterForPositionVelocityState(doubl
 
 void KalmenFilterForPositionVelocityState::Initialize()
 {
-    FilterMatrices m = BuildMatrices(m_sigmaR, m_dt, m_sigmaQ);
-    m_Q = m.Q;
-    m_F = m.F;
-    m_H = m.H;
-    m_R = m.R;
-    m_I = m.I;
-    m_P = m.P;
+    BuildMatrices(m_sigmaR, m_dt, m_sigmaQ, m_Q, m_F, m_H, m_R, m_I, m_P);
     m_X = MatrixMxN();
 }
 
@@ -153,13 +142,7 @@ KalmenFilterForSnapline::KalmenFilterForSnapline(double a, double b) : KalmenFil
 
 void KalmenFilterForSnapline::Initialize()
 {
-    FilterMatrices m = BuildMatrices(m_sigmaR, m_dt, m_sigmaQ);
-    m_Q = m.Q;
-    m_F = m.F;
-    m_H = m.H;
-    m_R = m.R;
-    m_I = m.I;
-    m_P = m.P;
+    BuildMatrices(m_sigmaR, m_dt, m_sigmaQ, m_Q, m_F, m_H, m_R, m_I, m_P);
     m_X = MatrixMxN();
 }
 

@@ -59,7 +59,13 @@ MatrixMxN::MatrixMxN(const Rows& rows, int m, int n) : m_data(rows), m_m(m), m_n
 
 MatrixMxN::Rows MatrixMxN::createMatrix(int m, int n)
 {
-    return Rows(static_cast<size_t>(NonNegative(m)), std::vector<double>(static_cast<size_t>(NonNegative(n)), 0.0));
+    // Rows sized in place: copying a prototype row costs one allocation more
+    // per matrix, and the filters build dozens of small matrices per fix.
+    Rows rows(static_cast<size_t>(NonNegative(m)));
+    for (std::vector<double>& row : rows) {
+        row.assign(static_cast<size_t>(NonNegative(n)), 0.0);
+    }
+    return rows;
 }
 
 MatrixMxN MatrixMxN::identity(int m, int n)
@@ -141,16 +147,14 @@ MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
 {
     MATRIX_PRECONDITION(b.m_m == m_n);
     MatrixMxN x(m_m, b.m_n);
-    std::vector<double> column(static_cast<size_t>(m_n));
+    // Column j of b is read in place (same sums in the same order as a
+    // scratch copy, one allocation less per product).
     for (int j = 0; j < b.m_n; ++j) {
-        for (int k = 0; k < m_n; ++k) {
-            column[k] = b.m_data[k][j];
-        }
         for (int i = 0; i < m_m; ++i) {
             const std::vector<double>& row = m_data[i];
             double s = 0.0;
             for (int k = 0; k < m_n; ++k) {
-                s += row[k] * column[k];
+                s += row[k] * b.m_data[k][j];
             }
             x.m_data[i][j] = s;
         }
@@ -160,11 +164,12 @@ MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
 
 MatrixMxN MatrixMxN::solve(const MatrixMxN& b) const
 {
-    MatrixMxN self(*this);
+    // The factorizations read the matrix and work on their own copy.
+    MatrixMxN* self = const_cast<MatrixMxN*>(this);
     if (m_m == m_n) {
-        return LUDecomposition(&self).solve(b);
+        return LUDecomposition(self).solve(b);
     }
-    return QRDecomposition(&self).solve(b);
+    return QRDecomposition(self).solve(b);
 }
 
 MatrixMxN MatrixMxN::inverse() const

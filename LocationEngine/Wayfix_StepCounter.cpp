@@ -93,6 +93,8 @@ double StepCounter::computeNorm(double x, double y, double z, bool filter)
     return norm / s_gravity;
 }
 
+// The window passes run for every sample: iterators, since indexing a deque
+// recomputes the block for each entry.
 double StepCounter::varAcc(std::deque<double>& window)
 {
     const size_t n = window.size();
@@ -101,9 +103,9 @@ double StepCounter::varAcc(std::deque<double>& window)
     }
     double sum = 0.0;
     double squares = 0.0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        sum += window[i];
-        squares += window[i] * window[i];
+    for (auto it = window.begin(), newest = window.end() - 1; it != newest; ++it) {
+        sum += *it;
+        squares += *it * *it;
     }
     // Not a variance: the step band is set for this scale (about 117 for a
     // window of 120 values near 1 g).
@@ -121,9 +123,12 @@ double StepCounter::varAcc(std::deque<double>& window)
 double StepCounter::minAcc(std::deque<double>& window)
 {
     double m = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i + 1 < window.size(); ++i) {
-        if (window[i] < m) {
-            m = window[i];
+    if (window.empty()) {
+        return m;
+    }
+    for (auto it = window.begin(), newest = window.end() - 1; it != newest; ++it) {
+        if (*it < m) {
+            m = *it;
         }
     }
     return m;
@@ -132,9 +137,12 @@ double StepCounter::minAcc(std::deque<double>& window)
 double StepCounter::maxAcc(std::deque<double>& window)
 {
     double m = -std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i + 1 < window.size(); ++i) {
-        if (window[i] > m) {
-            m = window[i];
+    if (window.empty()) {
+        return m;
+    }
+    for (auto it = window.begin(), newest = window.end() - 1; it != newest; ++it) {
+        if (*it > m) {
+            m = *it;
         }
     }
     return m;
