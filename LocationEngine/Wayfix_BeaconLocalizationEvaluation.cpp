@@ -11,6 +11,7 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
 #include "Utility/TarvoUtility_OS.h"
+#include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
 
@@ -21,22 +22,6 @@ const int kReducedWeightKind = 10;
 const int kHoldPositionRegionType = 50;
 const double kStillDamping = 7.0;
 const double kOutsideRegionDamping = 6.0;
-
-// Truncation toward zero like a plain cast, but defined for every double:
-// host values that are NaN or beyond int's range must not be undefined.
-int TruncateToInt(double value)
-{
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(value);
-}
 
 bool IsOrigin(const Vector3<double>& p)
 {
@@ -136,7 +121,7 @@ void BeaconLocalizationEvaluation::SendLocalizationUpdatedEvent(const Vector3<do
     LocalizationEventArgs fix;
     fix.m_position = position;
     fix.m_heading = static_cast<float>(heading);
-    fix.m_floor = TruncateToInt(position.z);
+    fix.m_floor = TruncateToInt32(position.z);
     fix.m_source = SourceStepOrSensor;
     fix.m_eventType = EventTypeFix;
     fix.m_time = time;
@@ -353,7 +338,7 @@ void BeaconLocalizationEvaluation::OnStepsDetected(float heading, double time)
 
     GeofenceBuildingObject* regions = config->HASGEOFENCE ? LoadedRegions() : nullptr;
     if (regions != nullptr) {
-        Geofence* region = regions->GetGeofencesByPoint(next.x, next.y, TruncateToInt(position.z));
+        Geofence* region = regions->GetGeofencesByPoint(next.x, next.y, TruncateToInt32(position.z));
         if (region == nullptr) {
             return;
         }
@@ -386,9 +371,9 @@ void BeaconLocalizationEvaluation::OnPositionDataUpdated(double x, double y, dou
     }
     LocalizationEventArgs fix;
     fix.m_position = Vector3<double>(x, y, z);
-    fix.m_floor = TruncateToInt(z);
+    fix.m_floor = TruncateToInt32(z);
     fix.m_heading = state->GetHeading();
-    fix.m_accuracy = TruncateToInt(accuracy);
+    fix.m_accuracy = TruncateToInt32(accuracy);
     fix.m_source = SourceBLEOrHost;
     fix.m_eventType = EventTypeFixAfterReset;
     fix.m_time = static_cast<double>(time);

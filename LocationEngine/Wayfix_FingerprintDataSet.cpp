@@ -6,26 +6,11 @@
 
 #include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_StringHelper.h"
+#include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
 
 namespace {
-
-// Truncation toward zero that stays defined for values outside int32 (from
-// malformed files): NaN gives 0, the rest saturates.
-int32_t TruncateToInt32(double v)
-{
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v <= -2147483648.0) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    if (v >= 2147483647.0) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(v);
-}
 
 template <typename T>
 void DeleteAll(std::vector<T*>& items)

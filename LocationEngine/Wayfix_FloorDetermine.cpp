@@ -6,6 +6,7 @@
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_Object.h"
+#include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
 
@@ -17,27 +18,11 @@ const double kScanMajorityShare = 0.6;
 const double kHistoryMajorityShare = 0.5;
 const int kFloorResetKind = 2;
 const int kReducedWeightKind = 10;
-
-// A plain truncating cast, defined also for NaN and values beyond int.
-int FloorOf(double z)
-{
-    if (!(z == z)) {
-        return 0;
-    }
-    if (z >= static_cast<double>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (z <= static_cast<double>(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(z);
-}
-
 } // namespace
 
 int ProbabilityFloorDetermine::UpdateFloorEvaluation(std::vector<BeaconMarker>& markers, Vector3<double>& previous)
 {
-    const int current = FloorOf(previous.z);
+    const int current = TruncateToInt32(previous.z);
     const int reset = SpecialBeaconResetFloor(markers, current);
     if (reset != -1) {
         return reset;

@@ -1,34 +1,14 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 
-#include <climits>
 #include <cmath>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_LocationResult.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_Object.h"
+#include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
-
-namespace {
-
-// Truncation toward zero; a heading no int can hold must not be converted
-// directly (undefined), so it saturates and NaN becomes 0.
-int TruncateHeading(float heading)
-{
-    if (std::isnan(heading)) {
-        return 0;
-    }
-    if (heading >= 2147483647.0f) {
-        return INT_MAX;
-    }
-    if (heading <= -2147483648.0f) {
-        return INT_MIN;
-    }
-    return static_cast<int>(heading);
-}
-
-} // namespace
 
 SensorManager::SensorManager()
     : m_heading(0.0f), m_walking(false), m_stepCount(0), m_lastStepTime(0), m_stepCounter(new StepCounter())
@@ -189,7 +169,7 @@ void SensorManager::SendStopWalkingEvent()
 
 void SensorManager::SendStepDetectedEvent()
 {
-    int h = TruncateHeading(m_heading);
+    int h = TruncateToInt32(m_heading);
     // Negative headings are folded into [0, 360); 360 and above pass as they are.
     while (h < 0) {
         h = (h + 360) % 360;

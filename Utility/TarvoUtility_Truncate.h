@@ -1,0 +1,28 @@
+#ifndef TARVOUTILITY_TRUNCATE_H
+#define TARVOUTILITY_TRUNCATE_H
+
+#include <cstdint>
+#include <limits>
+
+namespace tarvo {
+
+// Truncation toward zero that is defined for every input: NaN gives 0 and
+// values beyond the int32 range stop at its ends (a plain cast would be
+// undefined there, and these values can come straight from a host or a file).
+inline int32_t TruncateToInt32(double value)
+{
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace tarvo
+
+#endif
