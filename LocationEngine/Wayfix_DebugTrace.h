@@ -9,4 +9,18 @@ void DebugTrace(const char* format, ...)
 #endif
     ;
 
+// For lines that carry positions or beacon identifiers: they reach the log
+// only in a build with SITEPOS_TRACE_POSITIONS. The arguments are still
+// checked against the format in every build.
+#if defined(SITEPOS_TRACE_POSITIONS) && SITEPOS_TRACE_POSITIONS
+#define DebugTracePosition(...) DebugTrace(__VA_ARGS__)
+#else
+#define DebugTracePosition(...)                 \
+    do {                                        \
+        if (false) {                            \
+            DebugTrace(__VA_ARGS__);            \
+        }                                       \
+    } while (false)
+#endif
+
 #endif

@@ -42,3 +42,10 @@ sitepos_text_setting(SITEPOS_AES_256_KEY 32)
 sitepos_hex_setting(SITEPOS_AES_256_IV 16)
 sitepos_text_setting(SITEPOS_DES_KEY 8)
 sitepos_hex_setting(SITEPOS_DES_IV 8)
+
+# Positions and beacon identifiers locate a person: the lines that write them
+# to the log are compiled in only when this is ON (debug builds of a host).
+option(SITEPOS_TRACE_POSITIONS "Write positions and beacon identifiers to the log" OFF)
+if(SITEPOS_TRACE_POSITIONS)
+    list(APPEND SITEPOS_SETTING_DEFINITIONS SITEPOS_TRACE_POSITIONS=1)
+endif()
