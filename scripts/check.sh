@@ -34,7 +34,11 @@ build() {
         echo "   configure failed; log $log"
         exit 1
     fi
-    grep '^sitepos:' "$log" | sed 's/^/   /' || true
+    # Configure notices (test-valued settings) are the same for every stage.
+    if [ -z "${notices_shown:-}" ]; then
+        grep '^sitepos:' "$log" | sed 's/^/   /' || true
+        notices_shown=1
+    fi
     if ! cmake --build "$dir" -j "$JOBS" >>"$log" 2>&1; then
         grep -E -A6 'error:|CMake Error|undefined reference|Error [0-9]+' "$log" | head -80
         echo "   build failed after $(took "$start"); log $log"
