@@ -35,6 +35,8 @@ mkdir -p "$BUILD/corpus" "$BUILD/findings"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 
+inputs() { find "$1" -type f | wc -l; }
+
 status=0
 for target in "$BUILD"/fuzz/*_fuzz; do
     [ -x "$target" ] || continue
@@ -45,10 +47,10 @@ for target in "$BUILD"/fuzz/*_fuzz; do
     if [ -f "$ROOT/fuzz/$name.dict" ]; then
         set -- "$@" -dict="$ROOT/fuzz/$name.dict"
     fi
-    before=$(ls "$BUILD/corpus/$name" | wc -l)
+    before=$(inputs "$BUILD/corpus/$name")
     log="$BUILD/$name.fuzz.log"
     if "$target" "$@" "$BUILD/corpus/$name" "$SEEDS/$name" >"$log" 2>&1; then
-        after=$(ls "$BUILD/corpus/$name" | wc -l)
+        after=$(inputs "$BUILD/corpus/$name")
         runs=$(grep -E '^Done [0-9]+ runs' "$log" | tail -1 || true)
         echo "   $name: ${runs:-done}; corpus $before -> $after inputs"
     else
