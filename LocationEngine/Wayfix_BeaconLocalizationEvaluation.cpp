@@ -144,7 +144,8 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
         near = config->SMOOTH_NEAR / kStillDamping;
     }
 
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_markers;
+    markers.clear();
     markers.reserve(scans.size());
     LocalizationHelper::MatchBeacon(scans, markers, previous);
     if (markers.empty()) {
@@ -176,6 +177,9 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
     fix.m_heading = state->GetHeading();
     fix.m_source = SourceBLEOrHost;
     fix.m_time = static_cast<double>(t);
+    // The fix lends the kept buffer for as long as the listeners look at it.
+    fix.m_auxPoints.swap(m_auxPoints);
+    fix.m_auxPoints.clear();
     fix.m_auxPoints.reserve(markers.size());
     for (const BeaconMarker& marker : markers) {
         if (marker.m_floor != floor) {
@@ -191,6 +195,7 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
         fix.m_eventType = EventTypeFixWithAuxiliary;
     }
     SendLocalizationUpdatedEvent(fix);
+    fix.m_auxPoints.swap(m_auxPoints);
 }
 
 Vector3<double> BeaconLocalizationEvaluation::UpdatePositionEvaluation(ILocalizationTargetState* state,

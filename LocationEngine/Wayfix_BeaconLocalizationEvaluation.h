@@ -75,6 +75,11 @@ protected:
 
     std::vector<ILocalizationEventsListener*> m_localizationListeners;  // not owned
     ProbabilityFloorDetermine* m_floorDetermine;                       // owned
+
+    // Storage reused from scan to scan, so that a scan takes nothing from
+    // the heap once it has grown: the markers and the fix's auxiliary points.
+    std::vector<BeaconMarker> m_markers;
+    std::vector<Vector3<double>> m_auxPoints;
 };
 
 } // namespace tarvo

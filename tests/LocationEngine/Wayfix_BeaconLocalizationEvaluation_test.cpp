@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
+#include "Utility/TarvoUtility_Memory.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "sitepos_android_log.h"
 #include "support/BuildingFixture.h"
@@ -39,9 +41,17 @@ public:
 
 class FixRecorder : public ILocalizationEventsListener {
 public:
-    void OnLocalizationUpdated(const LocalizationEventArgs& e) override { m_fixes.push_back(e); }
+    void OnLocalizationUpdated(const LocalizationEventArgs& e) override
+    {
+        ++m_count;
+        if (m_keep) {
+            m_fixes.push_back(e);
+        }
+    }
 
     std::vector<LocalizationEventArgs> m_fixes;
+    size_t m_count = 0;
+    bool m_keep = true;  // off where the copies' own allocations would be counted
 };
 
 // The map loading logs a line per launch.
@@ -1280,4 +1290,44 @@ TEST_F(BeaconEvaluationTest, FixedReplayGivesTheRecordedFixesBitForBit)
     EXPECT_EQ(0x1.e24b1878de6a1p+0, p.get(0, 0));
     EXPECT_EQ(0x1.0889e89c8823cp-1, p.get(2, 2));
     EXPECT_EQ(0x1.292083a4ed6fp-1, p.get(0, 2));
+}
+
+namespace {
+
+std::atomic<int> g_allocations{0};
+void CountAllocation(uint64_t)
+{
+    g_allocations.fetch_add(1);
+}
+
+} // namespace
+
+// Once the first scans have sized the working storage, a scan through the
+// evaluation (matching, floor vote, centroid, smoothing and filter) and a
+// step take nothing from the heap.
+TEST_F(BeaconEvaluationTest, SteadyScansAndStepsDoNotAllocate)
+{
+    Launch();
+    m_eval->OnStartWalking();
+    std::vector<std::vector<BeaconScanInfo>> scans;
+    for (int i = 0; i < 40; ++i) {
+        scans.push_back(ScanAt(4.0 + 0.5 * (i % 20), -1.0, 0));
+    }
+    for (int i = 0; i < 40; ++i) {
+        g_now += 1000.0;
+        m_eval->OnBLEScanUpdated(scans[i]);
+    }
+    const size_t fixes = m_recorder.m_count;
+    m_recorder.m_keep = false;
+
+    g_allocations = 0;
+    TarvoSetAllocationHook(&CountAllocation);
+    for (int i = 0; i < 40; ++i) {
+        g_now += 1000.0;
+        m_eval->OnBLEScanUpdated(scans[i]);
+        m_eval->OnStepsDetected(90.0f, g_now);
+    }
+    TarvoSetAllocationHook(nullptr);
+    EXPECT_EQ(0, g_allocations.load());
+    EXPECT_EQ(fixes + 80, m_recorder.m_count);
 }
