@@ -1,5 +1,6 @@
 #include "LocationEngine/Wayfix_StepCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -78,8 +79,7 @@ void StepCounter::update(double x, double y, double z, long long t)
         return;
     }
     const double norm = computeNorm(x, y, z, true);
-    m_normTable.push_back(norm);
-    m_normTable.pop_front();
+    ShiftIn(m_normTable, norm);
     onStep(m_normTable, t);
     onSpeed();
 }
@@ -91,6 +91,19 @@ double StepCounter::computeNorm(double x, double y, double z, bool filter)
         norm = m_filter.onFilteringKalman(norm);
     }
     return norm / s_gravity;
+}
+
+// Appends value and drops the oldest entry. The window keeps its length, so
+// the entries move down in place: a push and a pop would make the deque take
+// a new block and free an old one every few dozen samples.
+template <typename T>
+void StepCounter::ShiftIn(std::deque<T>& window, T value)
+{
+    if (window.empty()) {
+        return;
+    }
+    std::move(window.begin() + 1, window.end(), window.begin());
+    window.back() = value;
 }
 
 // The window passes run for every sample: iterators, since indexing a deque
@@ -107,6 +120,11 @@ double StepCounter::varAcc(std::deque<double>& window)
         sum += *it;
         squares += *it * *it;
     }
+    return SetStatistic(sum, squares, n);
+}
+
+double StepCounter::SetStatistic(double sum, double squares, size_t n)
+{
     // Not a variance: the step band is set for this scale (about 117 for a
     // window of 120 values near 1 g).
     double v = (sum * sum - squares) / static_cast<double>(n);
@@ -153,9 +171,25 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
     if (window.size() < 2 || m_markTable.empty()) {
         return;
     }
-    varAcc(window);
-    m_minimum = minAcc(window);
-    m_maximum = maxAcc(window);
+    // varAcc, minAcc and maxAcc in one pass: the same sums in the same order.
+    double sum = 0.0;
+    double squares = 0.0;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    for (auto it = window.begin(), newest = window.end() - 1; it != newest; ++it) {
+        const double v = *it;
+        sum += v;
+        squares += v * v;
+        if (v < minimum) {
+            minimum = v;
+        }
+        if (v > maximum) {
+            maximum = v;
+        }
+    }
+    SetStatistic(sum, squares, window.size());
+    m_minimum = minimum;
+    m_maximum = maximum;
     setThreshold(m_minimum, m_maximum);
 
     // A clock that went back re-anchors the interval at the new time, so
@@ -172,12 +206,9 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
                       m_variance < s_varianceHigh;
     if (step) {
         ++m_countStep;
-        m_markTable.push_back(1);
         m_lastStepTime = t;
-    } else {
-        m_markTable.push_back(0);
     }
-    m_markTable.pop_front();
+    ShiftIn(m_markTable, step ? 1 : 0);
     setDistance();
 }
 

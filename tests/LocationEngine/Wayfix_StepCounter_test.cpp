@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_Memory.h"
 #include "Utility/TarvoUtility_Object.h"
 
 using namespace tarvo;
@@ -380,4 +382,28 @@ TEST(StepCounterTest, FixedReplayGivesTheRecordedStepsBitForBit)
     EXPECT_EQ(0x1.201d27f4e1904p+0, counter.getMaximum());
     EXPECT_EQ(1.0, counter.getSpeed());
     EXPECT_EQ(0x1.f83e0f83e0f84p-1, counter.getMeanSpeed());
+}
+
+namespace {
+
+std::atomic<int> g_allocations{0};
+void CountAllocation(uint64_t)
+{
+    g_allocations.fetch_add(1);
+}
+
+} // namespace
+
+// The windows keep their length: samples move them without the heap, also
+// across the deque's block boundaries.
+TEST(StepCounterTest, SamplesDoNotAllocate)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    g_allocations = 0;
+    TarvoSetAllocationHook(&CountAllocation);
+    MixedWalk([&](double x, double y, double z, long long t) { counter.update(x, y, z, t); });
+    TarvoSetAllocationHook(nullptr);
+    EXPECT_EQ(0, g_allocations.load());
+    EXPECT_EQ(33, counter.getCountStep());
 }
