@@ -233,7 +233,7 @@ void RouteMatch::CollectCandidates(const LocationResult& fix, bool (*order)(cons
     std::sort(candidates.begin(), candidates.end(), order);
 }
 
-bool RouteMatch::IsPerfectOnCurrent(const MatchPos* best, const MatchPos* second, const LocationResult& fix) const
+bool RouteMatch::isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix)
 {
     if (m_currentPolyline == nullptr) {
         return false;
@@ -247,11 +247,6 @@ bool RouteMatch::IsPerfectOnCurrent(const MatchPos* best, const MatchPos* second
            MathD::fabs_(bestAngle - static_cast<double>(fix.m_heading)) < 45.0 &&
            MathD::fabs_(m_currentPolyline->GetSegmentAngleFromKey(m_currentKey) - bestAngle) < 100.0 &&
            best->m_distance < 1.0;
-}
-
-bool RouteMatch::isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix)
-{
-    return IsPerfectOnCurrent(best, second, fix);
 }
 
 double RouteMatch::BoundedKey(const std::vector<MatchPos>& candidates, const LocationResult& fix, float speed,
@@ -283,10 +278,7 @@ bool RouteMatch::MatchLocationEx(const LocationResult& fix, float speed, Vector3
         return false;
     }
     const double time = fix.m_time;
-    double dt = time - m_lastMatchTime;
-    if (m_lastMatchTime < 0.0) {
-        dt = 200.0;
-    }
+    const double dt = TimeSinceLastMatch(time);
 
     std::vector<MatchPos> candidates;
     CollectCandidates(fix, Comp, candidates);

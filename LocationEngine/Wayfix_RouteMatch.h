@@ -67,6 +67,10 @@ public:
                                 const Vector3<double>& b);
     // The first polyline of that floor, in route order, or null.
     virtual RoutePolyline* findRoutePolyline(int floor);
+    // True without a second candidate; else the second at more than twice
+    // the best's distance, the best segment within 45 degrees of the fix's
+    // heading and within 100 of the current key's segment, and the best
+    // within a metre. Angles are compared without wrapping at 360.
     virtual bool isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix);
 
     // Loads a route; text that holds none changes nothing. A route already
@@ -103,8 +107,8 @@ protected:
     // with a turn above 110 degrees that is not a perfect match moves only
     // by a bounded step; the result lies in [0, 1].
     double BoundedKey(const std::vector<MatchPos>& candidates, const LocationResult& fix, float speed, double dt);
-    // Both later matchers' perfect-match test.
-    bool IsPerfectOnCurrent(const MatchPos* best, const MatchPos* second, const LocationResult& fix) const;
+    // ms since the last match; 200 before the first.
+    double TimeSinceLastMatch(double time) const { return m_lastMatchTime < 0.0 ? 200.0 : time - m_lastMatchTime; }
     // First polyline of the floor, optionally only while started.
     RoutePolyline* FindPolyline(int floor, bool onlyStarted) const;
     // Under the lock: makes polyline current and clears keys and counter

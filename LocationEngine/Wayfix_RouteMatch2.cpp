@@ -31,10 +31,7 @@ bool RouteMatch2::MatchLocationEx(const LocationResult& fix, float speed, Vector
         return false;
     }
     const double time = fix.m_time;
-    double dt = time - m_lastMatchTime;
-    if (m_lastMatchTime < 0.0) {
-        dt = 200.0;
-    }
+    const double dt = TimeSinceLastMatch(time);
     std::vector<MatchPos> candidates;
     CollectCandidates(fix, Comp2, candidates);
     double key = BoundedKey(candidates, fix, speed, dt);
@@ -61,26 +58,9 @@ void RouteMatch2::Updata(const LocationResult& fix)
     MatchIntoRoutePoints(fix, 1.3f);
 }
 
-double RouteMatch2::GetNearestPoint(Vector3<double>& point, double& t, const Vector3<double>& a,
-                                    const Vector3<double>& b)
-{
-    return RouteMatch::GetNearestPoint(point, t, a, b);
-}
-
-bool RouteMatch2::pointTosegment(double& t, const Vector3<double>& p, const Vector3<double>& a,
-                                 const Vector3<double>& b)
-{
-    return RouteMatch::pointTosegment(t, p, a, b);
-}
-
 RoutePolyline* RouteMatch2::findRoutePolyline(int floor)
 {
     return FindPolyline(floor, true);
-}
-
-bool RouteMatch2::isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix)
-{
-    return IsPerfectOnCurrent(best, second, fix);
 }
 
 } // namespace tarvo

@@ -19,12 +19,8 @@ public:
     bool MatchLocationEx(const LocationResult& fix, float speed, Vector3<double>& out) override;
     bool GetNextMatchPosition(Vector3<double>& out) override;
     void Updata(const LocationResult& fix) override;
-    double GetNearestPoint(Vector3<double>& point, double& t, const Vector3<double>& a,
-                           const Vector3<double>& b) override;
-    bool pointTosegment(double& t, const Vector3<double>& p, const Vector3<double>& a,
-                        const Vector3<double>& b) override;
+    // Null unless started.
     RoutePolyline* findRoutePolyline(int floor) override;
-    bool isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix) override;
 
 protected:
     KalmenFilterForSnapline* m_filter;

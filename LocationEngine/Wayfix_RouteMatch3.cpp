@@ -36,13 +36,9 @@ bool RouteMatch3::MatchLocationEx(const LocationResult& fix, float speed, Vector
     // glide stands.
     const bool early = m_updateCounter < 5 && fix.m_accuracy == 3;
     if (!early) {
-        double dt = time - m_lastMatchTime;
-        if (m_lastMatchTime < 0.0) {
-            dt = 200.0;
-        }
         std::vector<MatchPos> candidates;
         CollectCandidates(fix, Comp3, candidates);
-        key = BoundedKey(candidates, fix, speed, dt);
+        key = BoundedKey(candidates, fix, speed, TimeSinceLastMatch(time));
     }
     key = CommitKey(key, true, early);
     OutputKey(polyline, key, out);
@@ -68,26 +64,9 @@ void RouteMatch3::Updata(const LocationResult& fix)
     MatchIntoRoutePoints(fix, 1.3f);
 }
 
-double RouteMatch3::GetNearestPoint(Vector3<double>& point, double& t, const Vector3<double>& a,
-                                    const Vector3<double>& b)
-{
-    return RouteMatch::GetNearestPoint(point, t, a, b);
-}
-
-bool RouteMatch3::pointTosegment(double& t, const Vector3<double>& p, const Vector3<double>& a,
-                                 const Vector3<double>& b)
-{
-    return RouteMatch::pointTosegment(t, p, a, b);
-}
-
 RoutePolyline* RouteMatch3::findRoutePolyline(int floor)
 {
     return FindPolyline(floor, true);
-}
-
-bool RouteMatch3::isPerfectMatch(const MatchPos* best, const MatchPos* second, const LocationResult& fix)
-{
-    return IsPerfectOnCurrent(best, second, fix);
 }
 
 } // namespace tarvo
