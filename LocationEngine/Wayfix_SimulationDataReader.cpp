@@ -320,65 +320,47 @@ int SimulationDataReader::LoadSensors(int recordId)
 
 void SimulationDataReader::SendStartLoadingEvent(int recordCount)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnStartLoading(m_path, recordCount);
-    }
+    Report(&ILoadingRecordEventHandler::OnStartLoading, m_path, recordCount);
 }
 
 void SimulationDataReader::SendStartLoadingRecordEvent(int recordId)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnStartLoadingRecord(recordId);
-    }
+    Report(&ILoadingRecordEventHandler::OnStartLoadingRecord, recordId);
 }
 
 void SimulationDataReader::SendBeaconLoadedEvent(BeaconScanInfo const& info)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnBeaconLoaded(info);
-    }
+    Report(&ILoadingRecordEventHandler::OnBeaconLoaded, info);
 }
 
 void SimulationDataReader::SendWifiLoadedEvent(WifiScanInfo const& info)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnWifiLoaded(info);
-    }
+    Report(&ILoadingRecordEventHandler::OnWifiLoaded, info);
 }
 
 void SimulationDataReader::SendGPSLoadedEvent(GPSScanInfo const& info)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnGPSLoaded(info);
-    }
+    Report(&ILoadingRecordEventHandler::OnGPSLoaded, info);
 }
 
 void SimulationDataReader::SendAccelerometerLoadedEvent(AccelerometerScanInfo const& info)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnAccelerometerLoaded(info);
-    }
+    Report(&ILoadingRecordEventHandler::OnAccelerometerLoaded, info);
 }
 
 void SimulationDataReader::SendOrientationLoadedEvent(OrientationScanInfo const& info)
 {
-    if (m_handler != nullptr) {
-        m_handler->OnOrientationLoaded(info);
-    }
+    Report(&ILoadingRecordEventHandler::OnOrientationLoaded, info);
 }
 
 void SimulationDataReader::SendFinishLoadingRecordEvent()
 {
-    if (m_handler != nullptr) {
-        m_handler->OnFinishLoadingRecord();
-    }
+    Report(&ILoadingRecordEventHandler::OnFinishLoadingRecord);
 }
 
 void SimulationDataReader::SendFinishLoadingEvent()
 {
-    if (m_handler != nullptr) {
-        m_handler->OnFinishLoading();
-    }
+    Report(&ILoadingRecordEventHandler::OnFinishLoading);
 }
 
 } // namespace tarvo

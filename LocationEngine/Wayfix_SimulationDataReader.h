@@ -84,6 +84,15 @@ private:
     int LoadGPS(int recordId);
     int LoadSensors(int recordId);
 
+    // Calls the handler's operation when there is a handler.
+    template <typename... Params, typename... Args>
+    void Report(void (ILoadingRecordEventHandler::*operation)(Params...), Args const&... args)
+    {
+        if (m_handler != nullptr) {
+            (m_handler->*operation)(args...);
+        }
+    }
+
     void SendStartLoadingEvent(int recordCount);
     void SendStartLoadingRecordEvent(int recordId);
     void SendBeaconLoadedEvent(BeaconScanInfo const& info);

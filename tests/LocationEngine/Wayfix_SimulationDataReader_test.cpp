@@ -25,32 +25,12 @@ public:
         this->path = path;
     }
     void OnStartLoadingRecord(int recordId) override { log.push_back("record " + std::to_string(recordId)); }
-    void OnBeaconLoaded(BeaconScanInfo const& info) override
-    {
-        log.push_back("ble " + std::to_string(info.m_id));
-        beacons.push_back(info);
-    }
-    void OnWifiLoaded(WifiScanInfo const& info) override
-    {
-        log.push_back("wifi " + std::to_string(info.m_id));
-        wifi.push_back(info);
-    }
-    void OnGPSLoaded(GPSScanInfo const& info) override
-    {
-        log.push_back("gps " + std::to_string(info.m_id));
-        gps.push_back(info);
-    }
-    void OnAccelerometerLoaded(AccelerometerScanInfo const& info) override
-    {
-        log.push_back("acc " + std::to_string(info.m_id));
-        accelerometer.push_back(info);
-    }
+    void OnBeaconLoaded(BeaconScanInfo const& info) override { Keep("ble", info, beacons); }
+    void OnWifiLoaded(WifiScanInfo const& info) override { Keep("wifi", info, wifi); }
+    void OnGPSLoaded(GPSScanInfo const& info) override { Keep("gps", info, gps); }
+    void OnAccelerometerLoaded(AccelerometerScanInfo const& info) override { Keep("acc", info, accelerometer); }
     void OnPressureLoaded(PressureScanInfo const& info) override { log.push_back("pressure " + std::to_string(info.m_id)); }
-    void OnOrientationLoaded(OrientationScanInfo const& info) override
-    {
-        log.push_back("ori " + std::to_string(info.m_id));
-        orientation.push_back(info);
-    }
+    void OnOrientationLoaded(OrientationScanInfo const& info) override { Keep("ori", info, orientation); }
     void OnMagneticLoaded(MagneticScanInfo const& info) override { log.push_back("mag " + std::to_string(info.m_id)); }
     void OnFinishLoadingRecord() override { log.push_back("end record"); }
     void OnFinishLoading() override { log.push_back("end"); }
@@ -62,6 +42,14 @@ public:
     std::vector<GPSScanInfo> gps;
     std::vector<AccelerometerScanInfo> accelerometer;
     std::vector<OrientationScanInfo> orientation;
+
+private:
+    template <typename Record>
+    void Keep(const char* what, const Record& info, std::vector<Record>& kept)
+    {
+        log.push_back(what + (" " + std::to_string(info.m_id)));
+        kept.push_back(info);
+    }
 };
 
 using Log = std::vector<std::string>;
