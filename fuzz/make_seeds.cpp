@@ -1,12 +1,14 @@
 // Writes the seed corpus of the fuzz targets from the test building:
 // <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/ and
-// <dir>/JsonConfigReader/.
+// <dir>/JsonConfigReader/; and the test recording into
+// <dir>/SimulationDataReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
+#include "support/RecordingFixture.h"
 
 using sitepos_test::Bytes;
 
@@ -50,5 +52,12 @@ int main(int argc, char** argv)
     ok &= sitepos_test::WriteTextFile(json + "/check_points.json", files.checkPoints);
     ok &= sitepos_test::WriteTextFile(json + "/config_region.json", files.configRegion);
     ok &= sitepos_test::WriteTextFile(json + "/trigger.json", files.trigger);
+
+    // Small pages keep the seed, and so the inputs grown from it, short.
+    const std::string recording = root + "/SimulationDataReader";
+    std::filesystem::create_directories(recording);
+    sitepos_test::RecordingFile sample = sitepos_test::RecordingFile::Default();
+    sample.pageSize = 512;
+    ok &= sitepos_test::WriteRecording(recording + "/default.db", sample);
     return ok ? 0 : 1;
 }
