@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets from the test building:
-// <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/ and
-// <dir>/JsonConfigReader/; and the test recording into
-// <dir>/SimulationDataReader/.
+// <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/,
+// <dir>/JsonConfigReader/ and <dir>/RawRouteJsonParser/; and the test
+// recording into <dir>/SimulationDataReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +9,7 @@
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
 #include "support/RecordingFixture.h"
+#include "support/RouteFixture.h"
 
 using sitepos_test::Bytes;
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
     ok &= sitepos_test::WriteTextFile(json + "/check_points.json", files.checkPoints);
     ok &= sitepos_test::WriteTextFile(json + "/config_region.json", files.configRegion);
     ok &= sitepos_test::WriteTextFile(json + "/trigger.json", files.trigger);
+
+    const std::string route = root + "/RawRouteJsonParser";
+    std::filesystem::create_directories(route);
+    ok &= sitepos_test::WriteTextFile(route + "/route.json", sitepos_test::RouteFixture::Default().Json());
 
     // Small pages keep the seed, and so the inputs grown from it, short.
     const std::string recording = root + "/SimulationDataReader";
