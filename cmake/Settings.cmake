@@ -43,6 +43,16 @@ sitepos_hex_setting(SITEPOS_AES_256_IV 16)
 sitepos_text_setting(SITEPOS_DES_KEY 8)
 sitepos_hex_setting(SITEPOS_DES_IV 8)
 
+# Mixing bytes of the beacon identifier de-scrambler (two hexadecimal digits
+# each): variant 0 for advertisements read in id mode 1, variant 1 for id mode 0.
+set(SITEPOS_BEACON_ID_MIX_0 "5A" CACHE STRING
+    "Mixing byte of the beacon identifier de-scrambler, id mode 1 (2 hexadecimal digits)")
+set(SITEPOS_BEACON_ID_MIX_1 "C3" CACHE STRING
+    "Mixing byte of the beacon identifier de-scrambler, id mode 0 (2 hexadecimal digits)")
+mark_as_advanced(SITEPOS_BEACON_ID_MIX_0 SITEPOS_BEACON_ID_MIX_1)
+sitepos_hex_setting(SITEPOS_BEACON_ID_MIX_0 1)
+sitepos_hex_setting(SITEPOS_BEACON_ID_MIX_1 1)
+
 # Positions and beacon identifiers locate a person: the lines that write them
 # to the log are compiled in only when this is ON (debug builds of a host).
 option(SITEPOS_TRACE_POSITIONS "Write positions and beacon identifiers to the log" OFF)

@@ -172,9 +172,9 @@ TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
     EXPECT_EQ(checkPoints->m_checkPoints.size(), 4u);
     const CheckPoint* gateA = checkPoints->Find("AB8100010002");
     ASSERT_NE(gateA, nullptr);
-    EXPECT_EQ(gateA->m_floor, 0);
-    EXPECT_DOUBLE_EQ(gateA->m_x, 116.3125);
-    EXPECT_EQ(checkPoints->Find("AB8100090009")->m_floor, -1);
+    EXPECT_EQ(gateA->floor, 0);
+    EXPECT_DOUBLE_EQ(gateA->x, 116.3125);
+    EXPECT_EQ(checkPoints->Find("AB8100090009")->floor, -1);
 
     // Regions and triggers, with the device configuration applied first.
     GeofenceBuildingObject* regions = Map()->GetRegions();
@@ -235,8 +235,8 @@ TEST_F(MapDataTest, FingerprintModeLoadsTheSurveyBuilding)
     ASSERT_NE(Map()->GetCheckPoints(), nullptr);
     const CheckPoint* gateB = Map()->GetCheckPoints()->Find("AB8100010003");
     ASSERT_NE(gateB, nullptr);
-    EXPECT_EQ(gateB->m_floor, 1);
-    EXPECT_DOUBLE_EQ(gateB->m_x, 116 / 1000000.0);
+    EXPECT_EQ(gateB->floor, 1);
+    EXPECT_DOUBLE_EQ(gateB->x, 116 / 1000000.0);
     EXPECT_NE(Map()->GetRegions(), nullptr);
     EXPECT_NE(Map()->GetTriggers(), nullptr);
 }
@@ -327,7 +327,7 @@ TEST_F(MapDataTest, ResourceDirectorySeparatorAndCryptFlag)
         EXPECT_EQ(Map()->GetBuildingCount(), 0);
         EXPECT_NE(Map()->GetRegions(), nullptr);
         ASSERT_NE(Map()->GetCheckPoints(), nullptr);
-        EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010002")->m_floor, -1);
+        EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010002")->floor, -1);
         Map()->Finalize();
     }
 
