@@ -22,76 +22,9 @@ BeaconLocalizationEvaluation::~BeaconLocalizationEvaluation()
     SafeDeleteSetNull(m_floorDetermine);
 }
 
-int BeaconLocalizationEvaluation::Initialize()
+int BeaconLocalizationEvaluation::StepFixFloor(const Vector3<double>& position)
 {
-    return 0;
-}
-
-int BeaconLocalizationEvaluation::Launch(IConfigOptions* options)
-{
-    return SharedMapData()->Launch(options);
-}
-
-int BeaconLocalizationEvaluation::Reset()
-{
-    return 0;
-}
-
-int BeaconLocalizationEvaluation::Shutdown()
-{
-    return SharedMapData()->Shutdown();
-}
-
-int BeaconLocalizationEvaluation::Finalize()
-{
-    return SharedMapData()->Finalize();
-}
-
-int BeaconLocalizationEvaluation::OnUpdate()
-{
-    return 0;
-}
-
-ILocalizationTargetState* BeaconLocalizationEvaluation::CurrentTargetState()
-{
-    return m_framework == nullptr ? nullptr : m_framework->GetCurrentTargetState();
-}
-
-MapData* BeaconLocalizationEvaluation::SharedMapData()
-{
-    MapData* map = Singleton<MapData>::Ptr();
-    // The map data drops the state's pointers into regions it replaces or deletes.
-    if (m_framework != nullptr) {
-        map->SetFramework(m_framework);
-    }
-    return map;
-}
-
-void BeaconLocalizationEvaluation::AddLocalizationEventsListener(ILocalizationEventsListener* listener)
-{
-    m_localizationListeners.push_back(listener);
-}
-
-void BeaconLocalizationEvaluation::SendLocalizationUpdatedEvent(const LocalizationEventArgs& event)
-{
-    for (ILocalizationEventsListener* listener : m_localizationListeners) {
-        if (listener != nullptr) {
-            listener->OnLocalizationUpdated(event);
-        }
-    }
-}
-
-void BeaconLocalizationEvaluation::SendLocalizationUpdatedEvent(const Vector3<double>& position,
-                                                                const double& heading, double time)
-{
-    LocalizationEventArgs fix;
-    fix.m_position = position;
-    fix.m_heading = static_cast<float>(heading);
-    fix.m_floor = TruncateToInt32(position.z);
-    fix.m_source = SourceStepOrSensor;
-    fix.m_eventType = EventTypeFix;
-    fix.m_time = time;
-    SendLocalizationUpdatedEvent(fix);
+    return TruncateToInt32(position.z);
 }
 
 void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& scans)
@@ -143,30 +76,6 @@ Vector3<double> BeaconLocalizationEvaluation::UpdateFilterEvaulation(ILocalizati
                                                                      bool& reset, int& resetFloor)
 {
     return BeaconFixSteps::Filter(state, candidate, *args.m_markers, TVO_TimeGetTime(), reset, resetFloor);
-}
-
-void BeaconLocalizationEvaluation::OnStartWalking()
-{
-    ILocalizationTargetState* state = CurrentTargetState();
-    if (state != nullptr) {
-        state->SetWalking(true);
-    }
-}
-
-void BeaconLocalizationEvaluation::OnStopWalking()
-{
-    ILocalizationTargetState* state = CurrentTargetState();
-    if (state != nullptr) {
-        state->SetWalking(false);
-    }
-}
-
-void BeaconLocalizationEvaluation::OnStepsDetected(float heading, double time)
-{
-    Vector3<double> position;
-    if (BeaconFixSteps::Step(CurrentTargetState(), heading, position)) {
-        SendLocalizationUpdatedEvent(position, static_cast<double>(heading), time);
-    }
 }
 
 void BeaconLocalizationEvaluation::OnPositionDataUpdated(double x, double y, double z, double accuracy,
