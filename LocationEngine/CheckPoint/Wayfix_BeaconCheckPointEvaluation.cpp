@@ -3,7 +3,6 @@
 #include "LocationEngine/CheckPoint/Wayfix_CheckPointResultText.h"
 #include "LocationEngine/CheckPoint/Wayfix_DistanceCheckPointEntity.h"
 #include "LocationEngine/Wayfix_CheckPoint.h"
-#include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_FloorDetermine.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
@@ -84,18 +83,14 @@ void BeaconCheckPointEvaluation::classifyBeaconAndFilterByTag(BeaconLocalization
 std::string BeaconCheckPointEvaluation::updateCheckPoint(BeaconLocalizationComputationArgs* args, double x,
                                                          double y, int floor)
 {
-    const std::vector<DistanceCheckPointEntity> candidates =
-        DistanceCheckPointEntity::NearestOnFloor(CheckPoints(), *args->m_markers, x, y, floor);
-    DebugTrace("LocationCheckPoint:%d", static_cast<int>(candidates.size()));
-    if (candidates.empty()) {
-        return m_tracker.m_vote->getCurrentValue();
-    }
-    const DistanceCheckPointEntity& nearest = candidates.front();
-    const std::string voted = m_tracker.Vote(nearest);
-    ILocalizationTargetState* state = CurrentTargetState();
-    if (state != nullptr) {
-        state->setCheckPointResult(CheckPointResultText::Build(voted, nearest.m_checkPoint->Location, nullptr,
-                                                               nearest.m_checkPoint->EMarkLabelCode, nullptr));
+    std::string voted;
+    const CheckPoint* nearest = nullptr;
+    if (m_tracker.VoteNearestOnFloor(CheckPoints(), *args->m_markers, x, y, floor, voted, nearest)) {
+        ILocalizationTargetState* state = CurrentTargetState();
+        if (state != nullptr) {
+            state->setCheckPointResult(
+                CheckPointResultText::Build(voted, nearest->Location, nullptr, nearest->EMarkLabelCode, nullptr));
+        }
     }
     return voted;
 }

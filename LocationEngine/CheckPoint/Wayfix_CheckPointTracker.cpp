@@ -1,15 +1,21 @@
 #include "LocationEngine/CheckPoint/Wayfix_CheckPointTracker.h"
 
+#include "LocationEngine/CheckPoint/Wayfix_CheckPointResultText.h"
 #include "LocationEngine/CheckPoint/Wayfix_DistanceCheckPointEntity.h"
 #include "LocationEngine/CheckPoint/Wayfix_ResultClassifier.h"
 #include "LocationEngine/Wayfix_BeaconFixSteps.h"
 #include "LocationEngine/Wayfix_CheckPoint.h"
+#include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_FloorDetermine.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_Object.h"
 #include "Utility/TarvoUtility_OS.h"
 
 namespace tarvo {
+
+namespace {
+const double kCandidateRadius = 30.0;  // m
+} // namespace
 
 CheckPointTracker::CheckPointTracker(int window)
     : m_floorDetermine(new ProbabilityFloorDetermine()),
@@ -60,6 +66,41 @@ std::string CheckPointTracker::Vote(const DistanceCheckPointEntity& candidate)
         m_vote->run(candidate.m_checkPoint->WorkPosition, DistanceCheckPointEntity::VoteWeight(candidate));
     m_classifier->add(voted);
     return voted;
+}
+
+bool CheckPointTracker::VoteNearestOnFloor(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers,
+                                           double x, double y, int floor, std::string& voted,
+                                           const CheckPoint*& nearest)
+{
+    const std::vector<DistanceCheckPointEntity> candidates =
+        DistanceCheckPointEntity::NearestOnFloor(checkPoints, markers, x, y, floor);
+    DebugTrace("LocationCheckPoint:%d", static_cast<int>(candidates.size()));
+    if (candidates.empty()) {
+        voted = m_vote->getCurrentValue();
+        nearest = nullptr;
+        return false;
+    }
+    voted = Vote(candidates.front());
+    nearest = candidates.front().m_checkPoint;
+    return true;
+}
+
+void CheckPointTracker::VoteFromFix(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers,
+                                    const LocalizationEventArgs& fix, ILocalizationTargetState* state,
+                                    const char* algorithm)
+{
+    const std::vector<DistanceCheckPointEntity> candidates = DistanceCheckPointEntity::SightedWithin(
+        checkPoints, markers, fix.m_position.x, fix.m_position.y, kCandidateRadius);
+    if (candidates.empty()) {
+        return;
+    }
+    Touch();
+    const CheckPoint& nearest = *candidates.front().m_checkPoint;
+    const std::string voted = Vote(candidates.front());
+    DebugTracePosition("LocationCheckPoint:%s", nearest.WorkPosition.c_str());
+    state->setCheckPointResult(
+        CheckPointResultText::Build(voted, nearest.Location, algorithm, nearest.EMarkLabelCode, nullptr));
+    state->SetLastCheckPointValid(true);
 }
 
 void CheckPointTracker::Clear()

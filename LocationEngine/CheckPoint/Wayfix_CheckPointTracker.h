@@ -10,6 +10,8 @@
 
 namespace tarvo {
 
+class CheckPoint;
+class CheckPointManager;
 class ILocalizationTargetState;
 class ProbabilityFloorDetermine;
 class ResultClassifier;
@@ -39,6 +41,17 @@ public:
     // Enters the candidate's work position into the vote and the tally;
     // returns the voted value.
     std::string Vote(const DistanceCheckPointEntity& candidate);
+    // Votes the check point on floor nearest to the markers (ranked by the
+    // distance to (x, y)); without a candidate voted is the standing value,
+    // nearest null and false comes back.
+    bool VoteNearestOnFloor(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers, double x,
+                            double y, int floor, std::string& voted, const CheckPoint*& nearest);
+    // Votes the sighted check point nearest to the fix within 30 m and hands
+    // its result text (with algorithm, when not null) and validity to the
+    // state; without a candidate nothing changes.
+    void VoteFromFix(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers,
+                     const LocalizationEventArgs& fix, ILocalizationTargetState* state, const char* algorithm);
+
     // Empties the vote and the tally.
     void Clear();
 
