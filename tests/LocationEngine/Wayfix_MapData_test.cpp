@@ -117,11 +117,6 @@ void CaptureTrace(int, const char*, const char* text)
     g_traces.push_back(text);
 }
 
-int Millionths(unsigned raw, double max, double min)
-{
-    return static_cast<int>(((raw * (max - min)) / 1000 + min) * 1000000);
-}
-
 } // namespace
 
 TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
@@ -153,7 +148,7 @@ TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
         {"AB8100010002", 2, 0, 116312500, 39906250},
         {"AB8100010003", 10, 1, 116375000, 40000000},
         // Bytes above 0x7F are hex of the unsigned byte; positions are truncated.
-        {"F0E1D2C3B4A5", 1, 1, Millionths(8, 116.375, 116.25), Millionths(16, 40.0, 39.875)},
+        {"F0E1D2C3B4A5", 1, 1, 116251000, 39877000},
     };
     const std::vector<const MapBeacon*> beacons = Beacons(building);
     ASSERT_EQ(beacons.size(), 4u);
