@@ -53,7 +53,13 @@ void BeaconEvaluationBase::AddLocalizationEventsListener(ILocalizationEventsList
 
 void BeaconEvaluationBase::SendLocalizationUpdatedEvent(const LocalizationEventArgs& event)
 {
-    for (ILocalizationEventsListener* listener : m_localizationListeners) {
+    Deliver(m_localizationListeners, event);
+}
+
+void BeaconEvaluationBase::Deliver(const std::vector<ILocalizationEventsListener*>& listeners,
+                                   const LocalizationEventArgs& event)
+{
+    for (ILocalizationEventsListener* listener : listeners) {
         if (listener != nullptr) {
             listener->OnLocalizationUpdated(event);
         }

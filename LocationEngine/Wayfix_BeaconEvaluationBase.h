@@ -40,6 +40,8 @@ public:
 
     void AddLocalizationEventsListener(ILocalizationEventsListener* listener);
     void SendLocalizationUpdatedEvent(const LocalizationEventArgs& event);
+    // Calls every listener in order; nulls are skipped.
+    static void Deliver(const std::vector<ILocalizationEventsListener*>& listeners, const LocalizationEventArgs& event);
     // A step fix (source 1, event type 1) at position.
     void SendLocalizationUpdatedEvent(const Vector3<double>& position, const double& heading, double time);
 

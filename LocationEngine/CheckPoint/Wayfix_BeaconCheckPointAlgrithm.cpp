@@ -1,5 +1,6 @@
 #include "LocationEngine/CheckPoint/Wayfix_BeaconCheckPointAlgrithm.h"
 
+#include "LocationEngine/Wayfix_BeaconEvaluationBase.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_TargetState.h"
@@ -39,11 +40,7 @@ void BeaconCheckPointAlgrithm::AddLocalizationEventsListener(ILocalizationEvents
 
 void BeaconCheckPointAlgrithm::SendLocalizationUpdatedEvent(const LocalizationEventArgs& event)
 {
-    for (ILocalizationEventsListener* listener : m_localizationListeners) {
-        if (listener != nullptr) {
-            listener->OnLocalizationUpdated(event);
-        }
-    }
+    BeaconEvaluationBase::Deliver(m_localizationListeners, event);
 }
 
 bool BeaconCheckPointAlgrithm::ClassifyMarkers(BeaconLocalizationComputationArgs* args)

@@ -74,20 +74,11 @@ std::string BeaconCheckPointAlgrithmRssiResetPrioirty::LabelOf(const std::string
 void BeaconCheckPointAlgrithmRssiResetPrioirty::classifyBeaconAndFilterByTag(BeaconLocalizationComputationArgs* args)
 {
     std::vector<BeaconMarker>& markers = *args->m_markers;
-    DistanceCheckPointEntity::TagMarkers(CheckPoints(), markers);
-    if (markers.empty()) {
-        return;
-    }
-    const BeaconMarker strongest = markers.front();
-    std::string voted = m_tracker.m_vote->getCurrentValue();
-    if (strongest.m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
+    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](const BeaconMarker& strongest) {
         std::vector<BeaconMarker> alone(1, strongest);
         BeaconLocalizationComputationArgs strongestArgs(alone);
-        voted = updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
-    }
-    if (!voted.empty()) {
-        DistanceCheckPointEntity::KeepTagged(markers, voted);
-    }
+        return updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
+    });
     if (markers.empty()) {
         return;
     }

@@ -14,23 +14,14 @@ namespace {
 const int kVoteWindow = 20;
 } // namespace
 
-BeaconCheckPointEvaluation::BeaconCheckPointEvaluation() : m_tracker(kVoteWindow)
+BeaconCheckPointEvaluation::BeaconCheckPointEvaluation() : CheckPointEvaluationBase(kVoteWindow)
 {
     m_extensionName = "BeaconCheckPointEvaluation";
 }
 
-CheckPointManager* BeaconCheckPointEvaluation::CheckPoints()
-{
-    return Singleton<MapData>::Ptr()->GetCheckPoints();
-}
-
 int BeaconCheckPointEvaluation::OnUpdate()
 {
-    ILocalizationTargetState* state = CurrentTargetState();
-    if (state != nullptr) {
-        const double timeout = static_cast<double>(Singleton<LocationConfig>::Instance()->CHECKPOINT_TIMEOUT);
-        state->SetLastCheckPointValid(!m_tracker.Expired(timeout));
-    }
+    FlagValidity(static_cast<double>(Singleton<LocationConfig>::Instance()->CHECKPOINT_TIMEOUT));
     return 0;
 }
 
@@ -61,20 +52,11 @@ void BeaconCheckPointEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& s
 void BeaconCheckPointEvaluation::classifyBeaconAndFilterByTag(BeaconLocalizationComputationArgs* args)
 {
     std::vector<BeaconMarker>& markers = *args->m_markers;
-    DistanceCheckPointEntity::TagMarkers(CheckPoints(), markers);
-    if (markers.empty()) {
-        return;
-    }
-    const BeaconMarker strongest = markers.front();
-    std::string voted = m_tracker.m_vote->getCurrentValue();
-    if (strongest.m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
+    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](const BeaconMarker& strongest) {
         std::vector<BeaconMarker> alone(1, strongest);
         BeaconLocalizationComputationArgs strongestArgs(alone);
-        voted = updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
-    }
-    if (!voted.empty()) {
-        DistanceCheckPointEntity::KeepTagged(markers, voted);
-    }
+        return updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
+    });
     if (!markers.empty()) {
         m_tracker.Touch();
     }

@@ -4,18 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "LocationEngine/CheckPoint/Wayfix_CheckPointTracker.h"
-#include "LocationEngine/Wayfix_BeaconEvaluationBase.h"
+#include "LocationEngine/CheckPoint/Wayfix_CheckPointEvaluationBase.h"
 #include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 
 namespace tarvo {
 
-class CheckPointManager;
-
 // Mode "ble_cp": fixes as in the beacon evaluation (stepped weights), and the
 // check point nearest to a strong strongest beacon, steadied by a vote; once
 // a check point is voted only its beacons take part in positioning.
-class BeaconCheckPointEvaluation : public BeaconEvaluationBase {
+class BeaconCheckPointEvaluation : public CheckPointEvaluationBase {
 public:
     BeaconCheckPointEvaluation();
     ~BeaconCheckPointEvaluation() override = default;
@@ -35,13 +32,6 @@ public:
     std::string updateCheckPoint(BeaconLocalizationComputationArgs* args, double x, double y, int floor);
     // Forgets the vote history; the result text and validity stay.
     void resetCheckPoint();
-
-    CheckPointTracker& Tracker() { return m_tracker; }
-
-protected:
-    CheckPointManager* CheckPoints();
-
-    CheckPointTracker m_tracker;
 };
 
 } // namespace tarvo

@@ -11,22 +11,14 @@ const int kVoteWindow = 7;
 const double kDecisionLifetime = 30000.0;  // ms
 } // namespace
 
-BeaconCheckPointEvaluationTri::BeaconCheckPointEvaluationTri() : m_tracker(kVoteWindow)
+BeaconCheckPointEvaluationTri::BeaconCheckPointEvaluationTri() : CheckPointEvaluationBase(kVoteWindow)
 {
     m_extensionName = "BeaconCheckPointEvaluationTri";
 }
 
-CheckPointManager* BeaconCheckPointEvaluationTri::CheckPoints()
-{
-    return Singleton<MapData>::Ptr()->GetCheckPoints();
-}
-
 int BeaconCheckPointEvaluationTri::OnUpdate()
 {
-    ILocalizationTargetState* state = CurrentTargetState();
-    if (state != nullptr) {
-        state->SetLastCheckPointValid(!m_tracker.Expired(kDecisionLifetime));
-    }
+    FlagValidity(kDecisionLifetime);
     return 0;
 }
 

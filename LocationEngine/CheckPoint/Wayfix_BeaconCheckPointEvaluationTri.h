@@ -3,18 +3,15 @@
 
 #include <vector>
 
-#include "LocationEngine/CheckPoint/Wayfix_CheckPointTracker.h"
-#include "LocationEngine/Wayfix_BeaconEvaluationBase.h"
+#include "LocationEngine/CheckPoint/Wayfix_CheckPointEvaluationBase.h"
 #include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 
 namespace tarvo {
 
-class CheckPointManager;
-
 // Mode "ble_cp_tri": fixes as in mode "ble_cp" from every matched beacon; the
 // check point is decided from the fix among the sighted check-point beacons
 // within 30 m, and its result text expires 30 s after the last decision.
-class BeaconCheckPointEvaluationTri : public BeaconEvaluationBase {
+class BeaconCheckPointEvaluationTri : public CheckPointEvaluationBase {
 public:
     BeaconCheckPointEvaluationTri();
     ~BeaconCheckPointEvaluationTri() override = default;
@@ -26,13 +23,6 @@ public:
     void classifyBeacon(BeaconLocalizationComputationArgs* args);
     // Votes the nearest check point to the fix about to be sent.
     void updateCheckPoint(BeaconLocalizationComputationArgs* args, LocalizationEventArgs* fix);
-
-    CheckPointTracker& Tracker() { return m_tracker; }
-
-protected:
-    CheckPointManager* CheckPoints();
-
-    CheckPointTracker m_tracker;
 };
 
 } // namespace tarvo

@@ -7,6 +7,7 @@
 #include "LocationEngine/Wayfix_CheckPoint.h"
 #include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_FloorDetermine.h"
+#include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_Object.h"
 #include "Utility/TarvoUtility_OS.h"
@@ -83,6 +84,23 @@ bool CheckPointTracker::VoteNearestOnFloor(CheckPointManager* checkPoints, const
     voted = Vote(candidates.front());
     nearest = candidates.front().m_checkPoint;
     return true;
+}
+
+void CheckPointTracker::DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+                                          const std::function<std::string(const BeaconMarker&)>& decide)
+{
+    DistanceCheckPointEntity::TagMarkers(checkPoints, markers);
+    if (markers.empty()) {
+        return;
+    }
+    const BeaconMarker strongest = markers.front();
+    std::string voted = m_vote->getCurrentValue();
+    if (strongest.m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
+        voted = decide(strongest);
+    }
+    if (!voted.empty()) {
+        DistanceCheckPointEntity::KeepTagged(markers, voted);
+    }
 }
 
 void CheckPointTracker::VoteFromFix(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers,

@@ -1,6 +1,7 @@
 #ifndef WAYFIX_CHECKPOINTTRACKER_H
 #define WAYFIX_CHECKPOINTTRACKER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     // nearest null and false comes back.
     bool VoteNearestOnFloor(CheckPointManager* checkPoints, const std::vector<BeaconMarker>& markers, double x,
                             double y, int floor, std::string& voted, const CheckPoint*& nearest);
+    // Tags the markers (strongest first); when the strongest reaches
+    // BLE_KALMAN_RESET_RSSI, decide(strongest) gives the voted value, else the
+    // vote's standing value holds; with a value, only its markers stay.
+    void DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+                           const std::function<std::string(const BeaconMarker&)>& decide);
     // Votes the sighted check point nearest to the fix within 30 m and hands
     // its result text (with algorithm, when not null) and validity to the
     // state; without a candidate nothing changes.
