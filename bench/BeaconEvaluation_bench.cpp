@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,20 @@ std::vector<BeaconScanInfo> Sightings(int count, int mapSize)
     return scans;
 }
 
+// A temporary resource directory holding the building "4242" with count
+// beacons; empty when it cannot be made.
+std::string WriteBuilding(int count)
+{
+    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        return std::string();
+    }
+    std::filesystem::create_directories(std::string(dir) + "/4242");
+    std::ofstream(std::string(dir) + "/4242/4242.psf", std::ios::binary) << BeaconMap(count);
+    return dir;
+}
+
 // Time of one scan through the evaluation: matching, floor vote, centroid,
 // smoothing and filter.
 void BM_BeaconScan(benchmark::State& state)
@@ -120,19 +135,14 @@ void BM_BeaconScan(benchmark::State& state)
     const LocationConfig saved = *config;
     config->MIN_BLE_SCAN_RSSI = -100;  // every sighting goes through the matching
 
-    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) {
+    const std::string dir = WriteBuilding(mapSize);
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string building = "4242";
-    std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
-
     ConfigOptionsAsJSON options;
-    options.SetOptionAsText("bdid", building);
-    options.SetOptionAsText("resDir", std::string(dir) + "/");
+    options.SetOptionAsText("bdid", "4242");
+    options.SetOptionAsText("resDir", dir + "/");
     Framework framework;
     Sink sink;
     BeaconLocalizationEvaluation* eval = new BeaconLocalizationEvaluation();
@@ -157,6 +167,34 @@ void BM_BeaconScan(benchmark::State& state)
     *config = saved;
     std::filesystem::remove_all(dir);
 }
+
+// Heap bytes that a loaded building holds with its beacon index (counter
+// "bytes"); the time is that of the whole load.
+void BM_BuildingMemory(benchmark::State& state)
+{
+    const std::string dir = WriteBuilding(static_cast<int>(state.range(0)));
+    if (dir.empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    ConfigOptionsAsJSON options;
+    options.SetOptionAsText("bdid", "4242");
+    options.SetOptionAsText("resDir", dir + "/");
+    MapData* map = Singleton<MapData>::Ptr();
+    double bytes = 0.0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        map->Launch(&options);
+        map->FindBeacons(std::string("BE0000000000"));  // an index made at the first lookup counts too
+        bytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        state.PauseTiming();
+        map->Finalize();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = bytes;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BuildingMemory)->Arg(10000)->ArgName("beacons");
 
 BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
 
