@@ -168,6 +168,13 @@ void BM_BeaconScan(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
+// Bytes in use from the heap, large blocks that malloc maps included.
+double HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
 // Heap bytes that a loaded building holds with its beacon index (counter
 // "bytes"); the time is that of the whole load.
 void BM_BuildingMemory(benchmark::State& state)
@@ -181,12 +188,15 @@ void BM_BuildingMemory(benchmark::State& state)
     options.SetOptionAsText("bdid", "4242");
     options.SetOptionAsText("resDir", dir + "/");
     MapData* map = Singleton<MapData>::Ptr();
-    double bytes = 0.0;
+    static double bytes = -1.0;  // the framework calls this function more than once
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        const double before = HeapBytes();
         map->Launch(&options);
         map->FindBeacons(std::string("BE0000000000"));  // an index made at the first lookup counts too
-        bytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        // The first load only: what a dropped building leaves behind must not hide in the baseline.
+        if (bytes < 0.0) {
+            bytes = HeapBytes() - before;
+        }
         state.PauseTiming();
         map->Finalize();
         state.ResumeTiming();
