@@ -53,6 +53,10 @@ BeaconLocalizationEvaluation::BeaconLocalizationEvaluation() : m_floorDetermine(
 
 BeaconLocalizationEvaluation::~BeaconLocalizationEvaluation()
 {
+    // The framework may go with this evaluation: the map must not keep it.
+    if (m_framework != nullptr) {
+        Singleton<MapData>::Ptr()->DetachFramework(m_framework);
+    }
     SafeDeleteSetNull(m_floorDetermine);
 }
 
@@ -96,7 +100,7 @@ MapData* BeaconLocalizationEvaluation::SharedMapData()
     MapData* map = Singleton<MapData>::Ptr();
     // The map data drops the state's pointers into regions it replaces or deletes.
     if (m_framework != nullptr) {
-        map->SetFramework(m_framework);
+        map->AttachFramework(m_framework);
     }
     return map;
 }
