@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <flatbuffers/flatbuffers.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_TargetState.h"
+#include "Result_generated.h"
+#include "bridge/wayfix_framework.h"
+#include "Beacon_generated.h"
 
 using namespace tarvo;
 
@@ -159,5 +164,105 @@ void BM_BeaconScan(benchmark::State& state)
 }
 
 BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
+
+// What a host sends: the same sightings as a FlatBuffer, the advertisement
+// text holding the id for id mode 2.
+std::vector<uint8_t> SightingBuffer(const std::vector<BeaconScanInfo>& scans)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    std::vector<flatbuffers::Offset<Beacon::BeaconScanData>> items;
+    for (const BeaconScanInfo& scan : scans) {
+        items.push_back(Beacon::CreateBeaconScanData(builder, scan.m_timestamp,
+                                                     builder.CreateString(scan.m_beaconId + "0000"), scan.m_rssi));
+    }
+    builder.Finish(Beacon::CreateBeaconScanDataArray(builder, builder.CreateVector(items)));
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+// A result table with every field present, as a host sizes it.
+std::vector<uint8_t> HostResultTable()
+{
+    flatbuffers::FlatBufferBuilder builder;
+    builder.ForceDefaults(true);
+    const auto aux = builder.CreateVector(std::vector<double>(300, 0.0));
+    const auto name = builder.CreateString(std::string(256, ' '));
+    Result::LocalizationResultBuilder table(builder);
+    table.add_Time(0);
+    table.add_X(0);
+    table.add_Y(0);
+    table.add_Z(0);
+    table.add_BuildingId(0);
+    table.add_FloorId(0);
+    table.add_Accuracy(0);
+    table.add_Heading(0);
+    table.add_Velocity(0);
+    table.add_Weight(0);
+    table.add_ErrorCode(0);
+    table.add_EnvironmentState(0);
+    table.add_Source(0);
+    table.add_RealX(0);
+    table.add_RealY(0);
+    table.add_TargetX(0);
+    table.add_TargetY(0);
+    table.add_LocationState(0);
+    table.add_TriggerState(0);
+    table.add_LastBleUpateTimeStamp(0);
+    table.add_AuxPointArray(aux);
+    table.add_AuxPointArrayCount(0);
+    table.add_GeofenceName(name);
+    builder.Finish(table.Finish());
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+// The whole road of a host in mode "ble_tri": a FlatBuffer scan in through
+// the exported dispatch, one update cycle, the Result table out. Compared
+// with BM_BeaconScan at the same sizes, the ratio is the interface's cost.
+void BM_WholeRoad(benchmark::State& state)
+{
+    const int sightings = static_cast<int>(state.range(0));
+    const int mapSize = static_cast<int>(state.range(1));
+
+    LocationConfig* config = Singleton<LocationConfig>::Instance();
+    const LocationConfig saved = *config;
+    config->MIN_BLE_SCAN_RSSI = -100;
+
+    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string building = "4242";
+    std::filesystem::create_directories(std::string(dir) + "/" + building);
+    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
+
+    wayfix_config_options_initialize("bench", "");
+    wayfix_set_config_options_as_text("bench", "bdid", building.c_str());
+    wayfix_set_config_options_as_text("bench", "resDir", (std::string(dir) + "/").c_str());
+    if (wayfix_framework_initialize() != 0 || wayfix_framework_launch("bench") != 0 || wayfix_framework_start() != 0) {
+        state.SkipWithError("the engine did not launch");
+    }
+
+    std::vector<uint8_t> scan = SightingBuffer(Sightings(sightings, mapSize));
+    std::vector<uint8_t> table = HostResultTable();
+    for (auto _ : state) {
+        wayfix_framework_dispatch_inputs(2, 1, scan.data(), static_cast<unsigned>(scan.size()), 2);
+        wayfix_framework_update();
+        wayfix_framework_get_localization_result_flat_buffer(0, table.data(), static_cast<int>(table.size()));
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.SetItemsProcessed(state.iterations() * sightings);
+    if (Result::GetLocalizationResult(table.data())->X() == 0.0) {
+        state.SkipWithError("no fix was published");
+    }
+
+    wayfix_framework_stop();
+    wayfix_framework_shutdown();
+    wayfix_framework_finalize();
+    *config = saved;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_WholeRoad)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
 
 } // namespace
