@@ -23,10 +23,9 @@ const size_t kScalarAlignment = 8;  // the widest scalar of the schemas
 const int kMaxAuxPoints = 100;
 const size_t kGeofenceBytes = sizeof(LocationResult::m_geofenceText);
 
-// FlatBuffers reads and writes scalars in place. The verifier checks their
-// alignment relative to the buffer's start only, so a host buffer that does
-// not start on an 8-byte boundary is worked on in an aligned copy (written
-// back by Commit for the result table).
+// FlatBuffers reads scalars in place. The verifier checks their alignment
+// relative to the buffer's start only, so a host buffer that does not start
+// on an 8-byte boundary is read from an aligned copy.
 class AlignedBuffer {
 public:
     AlignedBuffer(void* bytes, size_t length) : m_host(static_cast<uint8_t*>(bytes)), m_length(length)
@@ -43,18 +42,42 @@ public:
     uint8_t* Data() { return m_data; }
     size_t Length() const { return m_length; }
 
-    void Commit()
-    {
-        if (m_data != m_host) {
-            std::memcpy(m_host, m_data, m_length);
-        }
-    }
-
 private:
     uint8_t* m_host;
     size_t m_length;
     uint8_t* m_data;
     std::vector<uint64_t> m_copy;
+};
+
+// Writes scalars into the host's table at the positions they have in the
+// verified image of it; absent fields are skipped, nothing is added or
+// resized. Byte copies, so the host's buffer needs no alignment.
+class ResultTableWriter {
+public:
+    ResultTableWriter(uint8_t* host, const uint8_t* image)
+        : m_host(host), m_image(image), m_table(flatbuffers::GetRoot<flatbuffers::Table>(image))
+    {
+    }
+
+    template <typename T>
+    void Scalar(flatbuffers::voffset_t field, T value)
+    {
+        if (const uint8_t* at = m_table->GetAddressOf(field)) {
+            At<T>(at, value);
+        }
+    }
+
+    template <typename T>
+    void At(const uint8_t* at, T value)
+    {
+        const T little = flatbuffers::EndianScalar(value);
+        std::memcpy(m_host + (at - m_image), &little, sizeof little);
+    }
+
+private:
+    uint8_t* m_host;
+    const uint8_t* m_image;
+    const flatbuffers::Table* m_table;
 };
 
 // A null buffer, a length of 0 and one beyond what FlatBuffers can address
@@ -226,60 +249,65 @@ int WriteLocalizationResult(LocalizationFramework* framework, void* buffer, int 
     if (length <= 0 || !UsableInput(buffer, static_cast<size_t>(length))) {
         return 1;
     }
-    AlignedBuffer table(buffer, static_cast<size_t>(length));
-    flatbuffers::Verifier verifier(table.Data(), table.Length());
+    // Field positions come from a copy that stays as verified. Resolved from
+    // the host's buffer itself, a crafted table whose fields overlap its own
+    // vtable would move the later fields out of bounds with the first writes.
+    std::vector<uint64_t> storage((static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment);
+    std::memcpy(storage.data(), buffer, static_cast<size_t>(length));
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage.data());
+    flatbuffers::Verifier verifier(image, static_cast<size_t>(length));
     if (!Result::VerifyLocalizationResultBuffer(verifier) || framework == nullptr) {
         return 1;
     }
+    ResultTableWriter out(static_cast<uint8_t*>(buffer), image);
     const LocationResult& fix = framework->GetLocationResult();
-    Result::LocalizationResult* out = Result::GetMutableLocalizationResult(table.Data());
-    // Absent fields are skipped by the mutators: nothing is added or resized.
-    out->mutate_Time(RuntimeClock().UptimeMills());
-    out->mutate_X(fix.m_x);
-    out->mutate_Y(fix.m_y);
-    out->mutate_Z(fix.m_z);
-    out->mutate_BuildingId(fix.m_building);
-    out->mutate_FloorId(fix.m_floor);
-    out->mutate_Accuracy(fix.m_accuracy);
-    out->mutate_Heading(fix.m_heading);
-    out->mutate_Velocity(fix.m_velocity);
-    out->mutate_Weight(fix.m_weight);
-    out->mutate_ErrorCode(0);
-    out->mutate_EnvironmentState(fix.m_environmentState);
-    out->mutate_Source(static_cast<int32_t>(fix.m_source));
+    using R = Result::LocalizationResult;
+    out.Scalar<int64_t>(R::VT_TIME, RuntimeClock().UptimeMills());
+    out.Scalar<double>(R::VT_X, fix.m_x);
+    out.Scalar<double>(R::VT_Y, fix.m_y);
+    out.Scalar<float>(R::VT_Z, fix.m_z);
+    out.Scalar<int32_t>(R::VT_BUILDINGID, fix.m_building);
+    out.Scalar<int32_t>(R::VT_FLOORID, fix.m_floor);
+    out.Scalar<int32_t>(R::VT_ACCURACY, fix.m_accuracy);
+    out.Scalar<float>(R::VT_HEADING, fix.m_heading);
+    out.Scalar<float>(R::VT_VELOCITY, fix.m_velocity);
+    out.Scalar<int32_t>(R::VT_WEIGHT, fix.m_weight);
+    out.Scalar<int32_t>(R::VT_ERRORCODE, 0);
+    out.Scalar<int32_t>(R::VT_ENVIRONMENTSTATE, fix.m_environmentState);
+    out.Scalar<int32_t>(R::VT_SOURCE, static_cast<int32_t>(fix.m_source));
     if (fix.m_routePoints.size() > 0) {
-        out->mutate_RealX(fix.m_routePoints[0].x);
-        out->mutate_RealY(fix.m_routePoints[0].y);
+        out.Scalar<double>(R::VT_REALX, fix.m_routePoints[0].x);
+        out.Scalar<double>(R::VT_REALY, fix.m_routePoints[0].y);
     }
     if (fix.m_routePoints.size() > 1) {
-        out->mutate_TargetX(fix.m_routePoints[1].x);
-        out->mutate_TargetY(fix.m_routePoints[1].y);
+        out.Scalar<double>(R::VT_TARGETX, fix.m_routePoints[1].x);
+        out.Scalar<double>(R::VT_TARGETY, fix.m_routePoints[1].y);
     }
-    out->mutate_LocationState(fix.m_locationState);
-    out->mutate_TriggerState(fix.m_triggerState);
-    out->mutate_LastBleUpateTimeStamp(fix.m_lastBLETime);
+    out.Scalar<int32_t>(R::VT_LOCATIONSTATE, fix.m_locationState);
+    out.Scalar<int32_t>(R::VT_TRIGGERSTATE, fix.m_triggerState);
+    out.Scalar<double>(R::VT_LASTBLEUPATETIMESTAMP, fix.m_lastBLETime);
 
+    const R* table = Result::GetLocalizationResult(image);
     const int count = std::min(static_cast<int>(fix.m_auxPoints.size()), kMaxAuxPoints);
-    out->mutate_AuxPointArrayCount(count);
-    if (flatbuffers::Vector<double>* aux = out->mutable_AuxPointArray()) {
+    out.Scalar<int32_t>(R::VT_AUXPOINTARRAYCOUNT, count);
+    if (const flatbuffers::Vector<double>* aux = table->AuxPointArray()) {
         for (int i = 0; i < count; ++i) {
             const Vector3<double>& point = fix.m_auxPoints[static_cast<size_t>(i)];
             const double coordinates[3] = {point.x, point.y, point.z};
             for (flatbuffers::uoffset_t k = 0; k < 3; ++k) {
                 const flatbuffers::uoffset_t position = static_cast<flatbuffers::uoffset_t>(3 * i) + k;
                 if (position < aux->size()) {
-                    aux->Mutate(position, coordinates[k]);
+                    out.At<double>(aux->Data() + position * sizeof(double), coordinates[k]);
                 }
             }
         }
     }
-    if (flatbuffers::String* name = out->mutable_GeofenceName()) {
+    if (const flatbuffers::String* name = table->GeofenceName()) {
         const flatbuffers::uoffset_t n = std::min<flatbuffers::uoffset_t>(name->size(), kGeofenceBytes);
         for (flatbuffers::uoffset_t j = 0; j < n; ++j) {
-            name->Mutate(j, fix.m_geofenceText[j]);
+            out.At<char>(name->Data() + j, fix.m_geofenceText[j]);
         }
     }
-    table.Commit();
     return 0;
 }
 

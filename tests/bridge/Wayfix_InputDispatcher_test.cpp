@@ -2,6 +2,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,4 +289,37 @@ TEST_F(InputDispatcherTest, ResultWriterFillsWhatTheHostTableHas)
     EXPECT_EQ(wayfix_framework_get_localization_result_flat_buffer(0, nullptr, 100), 1);
     EXPECT_EQ(wayfix_framework_get_localization_result_flat_buffer(0, table.data(), 0), 1);
     EXPECT_EQ(wayfix_framework_get_localization_result_flat_buffer(0, table.data(), -5), 1);
+}
+
+TEST_F(InputDispatcherTest, ATableWhoseFieldsOverlapItsVtableIsWrittenOnlyWhereItVerified)
+{
+    // Found by fuzzing: writing the first fields rewrote the vtable, which
+    // then sent a later field's write far outside the buffer.
+    const FlatBytes crafted = {
+        0x04, 0x00, 0x00, 0x00, 0xd4, 0xff, 0xff, 0xff, 0x10, 0x00, 0x00, 0x00, 0xa6, 0xff, 0xff, 0xff, 0xe9, 0x03,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x30, 0x32, 0x31, 0x35, 0x41, 0x42, 0x38, 0x31,
+        0x30, 0x30, 0x30, 0x31, 0x30, 0x30, 0x30, 0x32, 0x43, 0x35, 0x00, 0x00, 0x0c, 0x00, 0x14, 0x00, 0x2c, 0x00,
+        0x00, 0x00, 0x04, 0x00, 0x08, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xc4, 0xff, 0xff, 0xff,
+        0xe8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00};
+    // Guard bytes around the table show any write outside it.
+    std::vector<uint64_t> storage(crafted.size() / 8 + 4, 0x5A5A5A5A5A5A5A5Aull);
+    uint8_t* table = reinterpret_cast<uint8_t*>(storage.data()) + 8;
+    std::memcpy(table, crafted.data(), crafted.size());
+    wayfix_framework_get_localization_result_flat_buffer(0, table, static_cast<int>(crafted.size()));
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(table[-1 - static_cast<std::ptrdiff_t>(i)], 0x5A);
+    }
+    for (size_t i = crafted.size(); i < storage.size() * 8 - 8; ++i) {
+        EXPECT_EQ(table[i], 0x5A) << i;
+    }
+
+    // A well-formed table at an odd address is written as well.
+    const FlatBytes good = ResultTable();
+    std::vector<uint64_t> odd(good.size() / 8 + 2);
+    uint8_t* at = reinterpret_cast<uint8_t*>(odd.data()) + 3;
+    std::memcpy(at, good.data(), good.size());
+    ASSERT_EQ(wayfix_framework_get_localization_result_flat_buffer(0, at, static_cast<int>(good.size())), 0);
+    const FlatBytes back(at, at + good.size());
+    EXPECT_EQ(ReadResult(back).velocity, 5.0f);
+    EXPECT_EQ(ReadResult(back).errorCode, 0);
 }
