@@ -54,9 +54,7 @@ BeaconLocalizationEvaluation::BeaconLocalizationEvaluation() : m_floorDetermine(
 BeaconLocalizationEvaluation::~BeaconLocalizationEvaluation()
 {
     // The framework may go with this evaluation: the map must not keep it.
-    if (m_framework != nullptr) {
-        Singleton<MapData>::Ptr()->DetachFramework(m_framework);
-    }
+    Singleton<MapData>::Ptr()->DetachFramework(m_framework);
     SafeDeleteSetNull(m_floorDetermine);
 }
 
@@ -97,12 +95,8 @@ ILocalizationTargetState* BeaconLocalizationEvaluation::CurrentTargetState()
 
 MapData* BeaconLocalizationEvaluation::SharedMapData()
 {
-    MapData* map = Singleton<MapData>::Ptr();
     // The map data drops the state's pointers into regions it replaces or deletes.
-    if (m_framework != nullptr) {
-        map->AttachFramework(m_framework);
-    }
-    return map;
+    return MapData::SharedFor(m_framework);
 }
 
 void BeaconLocalizationEvaluation::AddLocalizationEventsListener(ILocalizationEventsListener* listener)

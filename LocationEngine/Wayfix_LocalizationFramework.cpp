@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LocationEngine/Wayfix_BeaconFingerprintLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_ConfigOptions.h"
 #include "LocationEngine/Wayfix_DebugTrace.h"
@@ -10,7 +11,7 @@
 #include "LocationEngine/Wayfix_KalmanFilter.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
-#include "LocationEngine/Wayfix_Interim.h"
+#include "LocationEngine/Wayfix_RouteMatch3.h"
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_OS.h"
@@ -116,6 +117,8 @@ void LocalizationFramework::WireMode(const std::string& mode)
 {
     if (mode == "ble_tri") {
         WireMode<false>(new BeaconLocalizationEvaluation());
+    } else if (mode == "ble_fp") {
+        WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
     }
 }
 
@@ -250,12 +253,12 @@ int LocalizationFramework::Finalize()
 
 const Vector3<double>& LocalizationFramework::MatchedPoint()
 {
-    return m_routeMatcher->m_routePoints[1];
+    return m_routeMatcher->GetRoutePoints()[1];
 }
 
 void LocalizationFramework::CopyRoutePoints(LocationResult& fix)
 {
-    fix.m_routePoints = m_routeMatcher->m_routePoints;
+    fix.m_routePoints = m_routeMatcher->GetRoutePoints();
 }
 
 void LocalizationFramework::LookUpTriggerGeofence(double x, double y, int floor)

@@ -116,6 +116,15 @@ int MapData::Finalize()
     return 0;
 }
 
+MapData* MapData::SharedFor(ILocalizationFramework* framework)
+{
+    MapData* map = Singleton<MapData>::Ptr();
+    if (framework != nullptr) {
+        map->AttachFramework(framework);
+    }
+    return map;
+}
+
 void MapData::AttachFramework(ILocalizationFramework* framework)
 {
     m_framework = framework;

@@ -43,6 +43,9 @@ public:
     void AttachFramework(ILocalizationFramework* framework);
     void DetachFramework(const ILocalizationFramework* framework);
     ILocalizationFramework* GetAttachedFramework() const { return m_framework; }
+    // The singleton, with framework attached when it is not null: what every
+    // evaluation calls before it forwards a life-cycle step.
+    static MapData* SharedFor(ILocalizationFramework* framework);
 
     int GetBuildingCount();
     // The caller may change the building: the beacon index is rebuilt at its next use.

@@ -103,6 +103,19 @@ int wayfix_framework_start_route_match(const char* routeJson);
 int wayfix_framework_stop_route_match(void);
 int wayfix_framework_match_location_point(double x, double y, double z, double heading, double code);
 
+/* ---- stand-alone route matcher (no engine needed; 1 when it does not
+ * exist, and initialize gives 1 while one exists) */
+int wayfix_framework_routematcher_initialize(void* unused1, int unused2);
+int wayfix_framework_routematcher_start_route_match(const char* routeJson, int n);
+int wayfix_framework_routematcher_match_location_point(double x, double y, double z, double heading, double accuracy,
+                                                       long long time);
+/* The last matched point: longitude, latitude, floor, heading; the accuracy
+ * read back stays 5. */
+int wayfix_framework_routematcher_get_match_result(double* x, double* y, double* z, double* heading,
+                                                   double* accuracy);
+int wayfix_framework_routematcher_stop_route_match(void);
+int wayfix_framework_routematcher_finalize(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
