@@ -12,6 +12,7 @@
 #include "support/BuildingJsonFixture.h"
 #include "support/EngineRoadFixture.h"
 #include "support/PositioningBuildingFixture.h"
+#include "support/RouteFixture.h"
 
 // A native host drives the engine in mode "ble_tri" through the exported
 // functions only, on the positioning test building. One scenario per
@@ -197,6 +198,19 @@ TEST(EngineRoadTriTest, AHostDrivesTheWholeEngineThroughTheExportedFunctions)
         EXPECT_EQ(wayfix_framework_get_position(&x, &y, &z), 0);
         EXPECT_EQ(x, fix.x);
         EXPECT_EQ(wayfix_framework_get_position(nullptr, &y, &z), 1);
+
+        // A route along the corridor's centre line: fixes are snapped onto it.
+        RouteFixture route;
+        route.floors = {{0, {{20.0, 0.0}, {60.0, 0.0}}}};
+        EXPECT_EQ(wayfix_framework_start_route_match(route.Json().c_str()), 0);
+        EXPECT_EQ(wayfix_framework_start_route_match(nullptr), 1);
+        WalkTo(building, 24.0, 2.0, 2);
+        fix = Published();
+        EXPECT_NEAR(fix.targetY, building.Lat(0.0), 0.1 / 110000.0);  // the matched point
+        EXPECT_NEAR(fix.realY, building.Lat(2.5), 10.0 / 110000.0);   // the fix as it came
+        EXPECT_EQ(fix.y, fix.targetY);
+        EXPECT_NEAR(fix.x, building.Lon(24.0), 10.0 / 85000.0);
+        EXPECT_EQ(wayfix_framework_stop_route_match(), 0);
 
         // Out past the trigger region: trigger state 5, no text.
         WalkTo(building, 77.0, 1.0, 3);
