@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LocationEngine/CheckPoint/Wayfix_BeaconCheckPointEvaluation.h"
+#include "LocationEngine/CheckPoint/Wayfix_BeaconCheckPointEvaluationComplex.h"
+#include "LocationEngine/CheckPoint/Wayfix_BeaconCheckPointEvaluationTri.h"
 #include "LocationEngine/Wayfix_BeaconFingerprintLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_ConfigOptions.h"
@@ -119,6 +122,12 @@ void LocalizationFramework::WireMode(const std::string& mode)
         WireMode<false>(new BeaconLocalizationEvaluation());
     } else if (mode == "ble_fp") {
         WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
+    } else if (mode == "ble_cp") {
+        WireMode<false>(new BeaconCheckPointEvaluation());
+    } else if (mode == "ble_cp_tri") {
+        WireMode<false>(new BeaconCheckPointEvaluationTri());
+    } else if (mode == "ble_cp_fusion") {
+        WireMode<false>(new BeaconCheckPointEvaluationComplex());
     }
 }
 
@@ -196,7 +205,14 @@ void LocalizationFramework::StopRouteMatch()
 
 void LocalizationFramework::resetCheckPoint()
 {
-    // Wired with the check-point modes.
+    if (m_extensionManager == nullptr) {
+        return;
+    }
+    auto* evaluation =
+        dynamic_cast<BeaconCheckPointEvaluation*>(m_extensionManager->GetExtension("BeaconCheckPointEvaluation"));
+    if (evaluation != nullptr) {
+        evaluation->resetCheckPoint();
+    }
 }
 
 int LocalizationFramework::putPositionData(double x, double y, double z, double accuracy, int unused, long long time)

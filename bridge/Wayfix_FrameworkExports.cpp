@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "LocationEngine/Wayfix_ConfigOptions.h"
-#include "LocationEngine/Wayfix_Interim.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
@@ -261,7 +260,7 @@ int wayfix_framework_update_beacon_scan(void* unused, int rssi, const unsigned c
         return 1;
     }
     tarvo::BeaconScanInfo scan;
-    scan.m_beaconId = tarvo::InterimBeaconMac(tarvo::LocationMath::bytesToHexString(bytes, length), idMode);
+    scan.m_beaconId = tarvo::LocationMath::GetBeaconMac(tarvo::LocationMath::bytesToHexString(bytes, length), idMode);
     scan.m_key = scan.m_beaconId;
     scan.m_rssi = rssi;
     scan.m_timestamp = tarvo::TruncateToInt64(time);

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "Beacon_generated.h"
-#include "LocationEngine/Wayfix_Interim.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Result_generated.h"
 #include "Sensors_generated.h"
+#include "Utility/TarvoUtility_LocationMath.h"
 #include "Utility/TarvoUtility_Thread.h"
 #include "bridge/Wayfix_FrameworkExports.h"
 
@@ -236,7 +236,7 @@ int dispatch_beacons_flatbuffers(unsigned version, void* bytes, unsigned length,
         scans.emplace_back();
         BeaconScanInfo& scan = scans.back();
         const flatbuffers::String* mac = element->mac();
-        scan.m_beaconId = InterimBeaconMac(mac != nullptr ? mac->str() : std::string(), idMode);
+        scan.m_beaconId = LocationMath::GetBeaconMac(mac != nullptr ? mac->str() : std::string(), idMode);
         scan.m_key = scan.m_beaconId;
         scan.m_rssi = element->rssi();
         scan.m_timestamp = element->time();
