@@ -98,6 +98,61 @@ TEST_F(LocalizationFrameworkTest, LaunchWiresOneModeOnce)
     EXPECT_EQ(m_engine->Launch(&options), 1);
 }
 
+namespace {
+
+// The engine with its listener lists in view.
+class OpenFramework : public LocalizationFramework {
+public:
+    const std::vector<IBLEScanEventsListener*>& Ble() const { return m_bleScanListeners; }
+    const std::vector<IOrientationEventsListener*>& Orientation() const { return m_orientationListeners; }
+    const std::vector<IAccelerometerEventsListener*>& Accelerometer() const { return m_accelerometerListeners; }
+};
+
+} // namespace
+
+TEST_F(LocalizationFrameworkTest, EachModeWiresItsEvaluationAndTheSensorManager)
+{
+    struct Case {
+        const char* mode;
+        const char* evaluation;
+        size_t orientationListeners;
+        bool zeroPrefix;
+    };
+    const Case cases[] = {
+        {"", "BeaconLocalizationEvaluation", 1, false},
+        {"ble_tri", "BeaconLocalizationEvaluation", 1, false},
+        {"ble_fp", "BeaconLocalizationEvaluation", 2, true},
+        {"ble_cp", "BeaconCheckPointEvaluation", 1, false},
+        {"ble_cp_tri", "BeaconCheckPointEvaluationTri", 1, false},
+        {"ble_cp_fusion", "BeaconCheckPointEvaluationComplex", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX = false;
+        OpenFramework engine;
+        engine.Initialize();
+        ConfigOptionsAsJSON options = MissingBuilding();
+        options.SetOptionAsText("zonalType", c.mode);
+        ASSERT_EQ(engine.Launch(&options), 0);
+        ILocalizationExtension* evaluation = engine.GetExtensionManager()->GetExtension(c.evaluation);
+        ILocalizationExtension* sensors = engine.GetExtensionManager()->GetExtension("SensorManager");
+        ASSERT_NE(evaluation, nullptr);
+        ASSERT_NE(sensors, nullptr);
+        EXPECT_EQ(Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX, c.zeroPrefix);
+        ASSERT_EQ(engine.Ble().size(), 1u);
+        EXPECT_EQ(dynamic_cast<ILocalizationExtension*>(engine.Ble()[0]), evaluation);
+        ASSERT_EQ(engine.Accelerometer().size(), 1u);
+        EXPECT_EQ(dynamic_cast<ILocalizationExtension*>(engine.Accelerometer()[0]), sensors);
+        ASSERT_EQ(engine.Orientation().size(), c.orientationListeners);
+        EXPECT_EQ(dynamic_cast<ILocalizationExtension*>(engine.Orientation()[0]), sensors);
+        if (c.orientationListeners == 2) {
+            EXPECT_EQ(dynamic_cast<ILocalizationExtension*>(engine.Orientation()[1]), evaluation);
+        }
+        engine.resetCheckPoint();  // harmless in every mode
+        EXPECT_EQ(engine.Finalize(), 0);
+    }
+}
+
 TEST_F(LocalizationFrameworkTest, AModeOutsideTheTableLaunchesNothing)
 {
     ConfigOptionsAsJSON options;
