@@ -1,6 +1,5 @@
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "LocationEngine/CheckPoint/Wayfix_BeaconCheckPointEvaluation.h"
@@ -11,6 +10,7 @@
 #include "LocationEngine/Wayfix_ConfigOptions.h"
 #include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_Geofence.h"
+#include "LocationEngine/Wayfix_JsonEscape.h"
 #include "LocationEngine/Wayfix_KalmanFilter.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
@@ -35,31 +35,6 @@ double LostLimit()
 bool IsLocatingEvent(int type)
 {
     return type == EventTypeFix || type == EventTypeFixWithAuxiliary || type == EventTypeFixAfterReset;
-}
-
-void AppendJsonEscaped(std::string& out, const std::string& text)
-{
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                out += escaped;
-            } else {
-                out += c;
-            }
-            break;
-        }
-    }
 }
 
 } // namespace
