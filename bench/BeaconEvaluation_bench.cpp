@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <flatbuffers/flatbuffers.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +17,7 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Result_generated.h"
 #include "bridge/wayfix_framework.h"
-#include "Beacon_generated.h"
+#include "support/EngineRoadFixture.h"
 
 using namespace tarvo;
 
@@ -114,6 +112,20 @@ std::vector<BeaconScanInfo> Sightings(int count, int mapSize)
     return scans;
 }
 
+// A temporary resource directory holding the beacon map; empty when none
+// could be made.
+std::string WriteBuilding(const std::string& building, int mapSize)
+{
+    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        return std::string();
+    }
+    std::filesystem::create_directories(std::string(dir) + "/" + building);
+    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
+    return dir;
+}
+
 // Time of one scan through the evaluation: matching, floor vote, centroid,
 // smoothing and filter.
 void BM_BeaconScan(benchmark::State& state)
@@ -125,19 +137,16 @@ void BM_BeaconScan(benchmark::State& state)
     const LocationConfig saved = *config;
     config->MIN_BLE_SCAN_RSSI = -100;  // every sighting goes through the matching
 
-    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) {
+    const std::string building = "4242";
+    const std::string dir = WriteBuilding(building, mapSize);
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string building = "4242";
-    std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
 
     ConfigOptionsAsJSON options;
     options.SetOptionAsText("bdid", building);
-    options.SetOptionAsText("resDir", std::string(dir) + "/");
+    options.SetOptionAsText("resDir", dir + "/");
     Framework framework;
     Sink sink;
     BeaconLocalizationEvaluation* eval = new BeaconLocalizationEvaluation();
@@ -165,55 +174,6 @@ void BM_BeaconScan(benchmark::State& state)
 
 BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
 
-// What a host sends: the same sightings as a FlatBuffer, the advertisement
-// text holding the id for id mode 2.
-std::vector<uint8_t> SightingBuffer(const std::vector<BeaconScanInfo>& scans)
-{
-    flatbuffers::FlatBufferBuilder builder;
-    std::vector<flatbuffers::Offset<Beacon::BeaconScanData>> items;
-    for (const BeaconScanInfo& scan : scans) {
-        items.push_back(Beacon::CreateBeaconScanData(builder, scan.m_timestamp,
-                                                     builder.CreateString(scan.m_beaconId + "0000"), scan.m_rssi));
-    }
-    builder.Finish(Beacon::CreateBeaconScanDataArray(builder, builder.CreateVector(items)));
-    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
-}
-
-// A result table with every field present, as a host sizes it.
-std::vector<uint8_t> HostResultTable()
-{
-    flatbuffers::FlatBufferBuilder builder;
-    builder.ForceDefaults(true);
-    const auto aux = builder.CreateVector(std::vector<double>(300, 0.0));
-    const auto name = builder.CreateString(std::string(256, ' '));
-    Result::LocalizationResultBuilder table(builder);
-    table.add_Time(0);
-    table.add_X(0);
-    table.add_Y(0);
-    table.add_Z(0);
-    table.add_BuildingId(0);
-    table.add_FloorId(0);
-    table.add_Accuracy(0);
-    table.add_Heading(0);
-    table.add_Velocity(0);
-    table.add_Weight(0);
-    table.add_ErrorCode(0);
-    table.add_EnvironmentState(0);
-    table.add_Source(0);
-    table.add_RealX(0);
-    table.add_RealY(0);
-    table.add_TargetX(0);
-    table.add_TargetY(0);
-    table.add_LocationState(0);
-    table.add_TriggerState(0);
-    table.add_LastBleUpateTimeStamp(0);
-    table.add_AuxPointArray(aux);
-    table.add_AuxPointArrayCount(0);
-    table.add_GeofenceName(name);
-    builder.Finish(table.Finish());
-    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
-}
-
 // The whole road of a host in mode "ble_tri": a FlatBuffer scan in through
 // the exported dispatch, one update cycle, the Result table out. Compared
 // with BM_BeaconScan at the same sizes, the ratio is the interface's cost.
@@ -226,25 +186,22 @@ void BM_WholeRoad(benchmark::State& state)
     const LocationConfig saved = *config;
     config->MIN_BLE_SCAN_RSSI = -100;
 
-    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) {
+    const std::string building = "4242";
+    const std::string dir = WriteBuilding(building, mapSize);
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string building = "4242";
-    std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
 
     wayfix_config_options_initialize("bench", "");
     wayfix_set_config_options_as_text("bench", "bdid", building.c_str());
-    wayfix_set_config_options_as_text("bench", "resDir", (std::string(dir) + "/").c_str());
+    wayfix_set_config_options_as_text("bench", "resDir", (dir + "/").c_str());
     if (wayfix_framework_initialize() != 0 || wayfix_framework_launch("bench") != 0 || wayfix_framework_start() != 0) {
         state.SkipWithError("the engine did not launch");
     }
 
-    std::vector<uint8_t> scan = SightingBuffer(Sightings(sightings, mapSize));
-    std::vector<uint8_t> table = HostResultTable();
+    std::vector<uint8_t> scan = sitepos_test::BeaconBatch(Sightings(sightings, mapSize));
+    std::vector<uint8_t> table = sitepos_test::ResultTable();
     for (auto _ : state) {
         wayfix_framework_dispatch_inputs(2, 1, scan.data(), static_cast<unsigned>(scan.size()), 2);
         wayfix_framework_update();

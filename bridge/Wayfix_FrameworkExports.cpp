@@ -59,6 +59,16 @@ bool RssiAccepted(int rssi)
     return rssi >= Singleton<tarvo::LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
 }
 
+// A batch of one motion sample as the scalar input calls deliver it.
+template <typename Record>
+std::vector<Record> OneSample(long long time, float x, float y, float z)
+{
+    std::vector<Record> samples(1);
+    samples[0].m_timestamp = time;
+    samples[0].m_values = tarvo::Vector3<float>(x, y, z);
+    return samples;
+}
+
 tarvo::ILocalizationTargetState* TargetState()
 {
     return g_framework != nullptr ? g_framework->GetCurrentTargetState() : nullptr;
@@ -208,9 +218,7 @@ int wayfix_framework_update_accelerometer(long long time, float x, float y, floa
     if (g_framework == nullptr) {
         return 1;
     }
-    std::vector<tarvo::AccelerometerScanInfo> samples(1);
-    samples[0].m_timestamp = time;
-    samples[0].m_values = tarvo::Vector3<float>(x, y, z);
+    auto samples = OneSample<tarvo::AccelerometerScanInfo>(time, x, y, z);
     g_framework->SendAccelerometerUpdatedEvents(samples);
     return 0;
 }
@@ -220,9 +228,7 @@ int wayfix_framework_update_accelerometer2(long long time, float x, float y, flo
     if (g_pedometer == nullptr) {
         return 1;
     }
-    std::vector<tarvo::AccelerometerScanInfo> samples(1);
-    samples[0].m_timestamp = time;
-    samples[0].m_values = tarvo::Vector3<float>(x, y, z);
+    auto samples = OneSample<tarvo::AccelerometerScanInfo>(time, x, y, z);
     g_pedometer->OnAccelerometerUpdated(samples);
     return 0;
 }
@@ -232,9 +238,7 @@ int wayfix_framework_update_orientation(long long time, float x, float y, float 
     if (g_framework == nullptr) {
         return 1;
     }
-    std::vector<tarvo::OrientationScanInfo> samples(1);
-    samples[0].m_timestamp = time;
-    samples[0].m_values = tarvo::Vector3<float>(x, y, z);
+    auto samples = OneSample<tarvo::OrientationScanInfo>(time, x, y, z);
     g_framework->SendOrientationUpdatedEvents(samples);
     return 0;
 }
