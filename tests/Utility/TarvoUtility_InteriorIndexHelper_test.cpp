@@ -191,7 +191,7 @@ TEST(TileIdTest, ParentsChildrenAndQuadrants)
 
 TEST(TileIdTest, PathArrayListsQuadrantsFromTheDeepestUp)
 {
-    // Down from level 2 tile (1, 2): NE (2 lon + 1 lat = 3), then SE in helper terms (lon only: 2), then 1.
+    // Down from the level-2 tile by quadrants 3, 2 and 1; the path lists them deepest first.
     long long l3 = H::GetChild(H::Assemble(2, 1, 2), 3);
     long long l4 = H::GetChild(l3, 2);
     long long l5 = H::GetChild(l4, 1);
