@@ -20,6 +20,18 @@ bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// Keeps url in the link and returns the text after "scheme://"; null for a
+// null url or another scheme.
+const char* TakeUrl(DataLink& link, const char* url, const char* scheme)
+{
+    if (url == nullptr) {
+        return nullptr;
+    }
+    link.m_url = url;
+    std::string prefix = std::string(scheme) + kSchemeSeparator;
+    return StartsWith(url, prefix.c_str()) ? url + prefix.size() : nullptr;
+}
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -241,16 +253,12 @@ SmallFileSystem* DataLinkLocal::CreateFileSystem()
 
 void DataLinkHttp::SplitServerAddress(const char* url, const char* scheme)
 {
-    if (url == nullptr) {
-        return;
-    }
-    m_url = url;
-    std::string prefix = std::string(scheme) + kSchemeSeparator;
-    if (!StartsWith(url, prefix.c_str())) {
+    const char* rest = TakeUrl(*this, url, scheme);
+    if (rest == nullptr) {
         return;
     }
     m_server_type = 0;
-    const char* slash = std::strchr(url + prefix.size(), '/');
+    const char* slash = std::strchr(rest, '/');
     if (slash == nullptr) {
         // No '/' after the host: no store can be made for this link.
         return;
@@ -293,21 +301,17 @@ SmallFileSystem* DataLinkADS::CreateFileSystem()
 
 void DataLinkDatabase::SplitDatabaseAddress(const char* url, const char* scheme)
 {
-    if (url == nullptr) {
+    const char* rest = TakeUrl(*this, url, scheme);
+    if (rest == nullptr) {
         return;
     }
-    m_url = url;
-    std::string prefix = std::string(scheme) + kSchemeSeparator;
-    if (!StartsWith(url, prefix.c_str())) {
-        return;
-    }
-    const char* question = std::strchr(url + prefix.size(), '?');
+    const char* question = std::strchr(rest, '?');
     const char* id = std::strstr(url, kIdQuery);
     if (question == nullptr || id == nullptr) {
         return;
     }
     m_link_key.assign(url, question + 1);
-    m_database_name.assign(url + prefix.size(), question);
+    m_database_name.assign(rest, question);
     m_load_name = id + std::strlen(kIdQuery);
 }
 

@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_DataAccess.h"
 
 using namespace tarvo;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const int kThreads = 4;
 const int kRounds = 50;
@@ -25,10 +20,9 @@ const int kRounds = 50;
 // and loads a local file through it in between.
 TEST(LinkManagerThreadsTest, EachThreadKeepsItsOwnStorePerHost)
 {
-    char pattern[] = "/tmp/sitepos_links_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string file = std::string(pattern) + "/a.bin";
-    std::ofstream(file, std::ios::binary) << "shared bytes";
+    sitepos_test::ScratchFolder folder("links");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.Write("a.bin", "shared bytes");
 
     LinkManager manager;
     struct Seen {
@@ -81,9 +75,6 @@ TEST(LinkManagerThreadsTest, EachThreadKeepsItsOwnStorePerHost)
     }
     EXPECT_EQ(distinct.size(), 2u * kThreads);
     EXPECT_EQ(manager.m_links.size(), 2u * kThreads);
-
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
 }
 
 // References taken and dropped on several threads at once balance out.

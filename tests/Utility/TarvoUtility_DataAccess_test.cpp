@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "support/LocalHttpServer.h"
+#include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_DataAccess.h"
 
 using namespace tarvo;
@@ -37,24 +36,14 @@ class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/sitepos_access_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_dir = m_folder.Path();
         m_previous = fs::current_path();
     }
-    void TearDown() override
-    {
-        fs::current_path(m_previous);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::string path = m_dir + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    void TearDown() override { fs::current_path(m_previous); }
+    std::string Write(const std::string& name, const std::string& bytes) { return m_folder.Write(name, bytes); }
+
+    sitepos_test::ScratchFolder m_folder{"access"};
     std::string m_dir;
     fs::path m_previous;
 };

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_PathHelper.h"
 
 using tarvo::DataBlock;
@@ -21,21 +19,12 @@ class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/sitepos_path_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_dir = m_folder.Path();
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    std::string Touch(const std::string& name)
-    {
-        std::string path = m_dir + "/" + name;
-        std::ofstream(path) << "x";
-        return path;
-    }
+    std::string Touch(const std::string& name) { return m_folder.Write(name, "x"); }
+
+    sitepos_test::ScratchFolder m_folder{"path"};
     std::string m_dir;
 };
 

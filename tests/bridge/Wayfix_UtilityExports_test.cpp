@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bridge/Wayfix_UtilityExports.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_FileLoader.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using sitepos_test::LocalHttpServer;
 
 // Buffers handed out by the library come from its allocator, which the
@@ -40,26 +36,18 @@ class UtilityExportsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/sitepos_exports_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_dir = m_folder.Path();
         ASSERT_TRUE(server.Start());
     }
     void TearDown() override
     {
         TVO_SetAssetManager(nullptr);
         sitepos_asset_set_root(nullptr);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::string path = m_dir + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& bytes) { return m_folder.Write(name, bytes); }
 
+    sitepos_test::ScratchFolder m_folder{"exports"};
     std::string m_dir;
     LocalHttpServer server;
 };
