@@ -8,6 +8,7 @@
 #include "LocationEngine/Wayfix_ConfigOptions.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
+#include "LocationEngine/Wayfix_LocationUtility.h"
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
@@ -45,13 +46,6 @@ ConfigOptionsAsJSON* GetConfigOptions(const char* name)
     }
     auto found = g_optionSets.find(name);
     return found == g_optionSets.end() ? nullptr : &found->second;
-}
-
-char* NewTextBuffer(const std::string& text)
-{
-    char* buffer = new char[text.size() + 1]();
-    std::memcpy(buffer, text.data(), text.size());
-    return buffer;
 }
 
 bool RssiAccepted(int rssi)
@@ -418,7 +412,7 @@ char* wayfix_framework_get_beacon_uuids(void)
             text += ";";
         }
     }
-    return NewTextBuffer(text);
+    return tarvo::LocationUtility::stringToBytes(text);
 }
 
 int wayfix_framework_get_beacon_version(void)

@@ -103,6 +103,11 @@ int wayfix_framework_start_route_match(const char* routeJson);
 int wayfix_framework_stop_route_match(void);
 int wayfix_framework_match_location_point(double x, double y, double z, double heading, double code);
 
+/* ---- utilities (no engine needed); returned buffers are the caller's */
+char* wayfix_framework_encode_string(const char* text, int unused, const char* method);
+char* wayfix_framework_decode_string(const char* text, int unused, const char* method);
+int wayfix_framework_load_data_from_local(const char* address, char** data, int* length);
+
 /* ---- stand-alone route matcher (no engine needed; 1 when it does not
  * exist, and initialize gives 1 while one exists) */
 int wayfix_framework_routematcher_initialize(void* unused1, int unused2);
