@@ -1,6 +1,6 @@
 #include "LocationEngine/CheckPoint/Wayfix_CheckPointResultText.h"
 
-#include <cstdio>
+#include "LocationEngine/Wayfix_JsonEscape.h"
 
 namespace tarvo {
 
@@ -25,43 +25,7 @@ std::string CheckPointResultText::Build(const std::string& value, const std::str
 
 std::string CheckPointResultText::Escape(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (u < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", u);
-                out += code;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
+    return JsonEscaped(text);
 }
 
 } // namespace tarvo
