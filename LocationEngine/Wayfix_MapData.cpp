@@ -92,6 +92,10 @@ int MapData::Launch(IConfigOptions* options)
 
     ReplaceRegions(m_regions, filter.ParseFromFile((dir + "config_region.json").c_str()));
     ReplaceRegions(m_triggers, filter.ParseFromFile((dir + "trigger.json").c_str()));
+    // Built now rather than at the first scan, and only after the parsers'
+    // scratch blocks are gone: the index then does not add to their peak, so
+    // engine after engine the allocator hands out the same blocks.
+    BuildBeaconIndex();
     return 0;
 }
 
@@ -323,8 +327,7 @@ void MapData::AppendBuildings(std::vector<MapBuilding>& buildings)
     }
     m_buildings.insert(m_buildings.end(), std::make_move_iterator(buildings.begin()),
                        std::make_move_iterator(buildings.end()));
-    // Built now rather than at the first scan; the vector may have moved.
-    BuildBeaconIndex();
+    m_beaconIndexValid = false;  // the vector may have moved
 }
 
 void MapData::DropRegions()
