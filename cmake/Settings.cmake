@@ -4,13 +4,17 @@ set(SITEPOS_SETTING_DEFINITIONS)
 
 # Cipher keys and IVs. Keys are text, IVs are hexadecimal; every one reaches
 # the compiler as hexadecimal so that no character needs quoting.
-set(SITEPOS_AES_256_KEY "sitepos-test-key-0123456789abcde" CACHE STRING
+set(SITEPOS_TEST_AES_256_KEY "sitepos-test-key-0123456789abcde")
+set(SITEPOS_TEST_AES_256_IV "00000000000000000000000000000000")
+set(SITEPOS_TEST_DES_KEY "sptest01")
+set(SITEPOS_TEST_DES_IV "0102030405060708")
+set(SITEPOS_AES_256_KEY "${SITEPOS_TEST_AES_256_KEY}" CACHE STRING
     "AES-256 key of encrypted building data files (32 ASCII characters)")
-set(SITEPOS_AES_256_IV "00000000000000000000000000000000" CACHE STRING
+set(SITEPOS_AES_256_IV "${SITEPOS_TEST_AES_256_IV}" CACHE STRING
     "AES-256 CBC IV of encrypted building data files (32 hexadecimal digits)")
-set(SITEPOS_DES_KEY "sptest01" CACHE STRING
+set(SITEPOS_DES_KEY "${SITEPOS_TEST_DES_KEY}" CACHE STRING
     "DES key of the string encoder's \"des\" method (8 ASCII characters)")
-set(SITEPOS_DES_IV "0102030405060708" CACHE STRING
+set(SITEPOS_DES_IV "${SITEPOS_TEST_DES_IV}" CACHE STRING
     "DES CBC IV of the string encoder's \"des\" method (16 hexadecimal digits)")
 mark_as_advanced(SITEPOS_AES_256_KEY SITEPOS_AES_256_IV SITEPOS_DES_KEY SITEPOS_DES_IV)
 
@@ -42,6 +46,20 @@ sitepos_text_setting(SITEPOS_AES_256_KEY 32)
 sitepos_hex_setting(SITEPOS_AES_256_IV 16)
 sitepos_text_setting(SITEPOS_DES_KEY 8)
 sitepos_hex_setting(SITEPOS_DES_IV 8)
+
+# A build that still carries a test value says so once, by name only.
+set(test_valued)
+foreach(setting AES_256_KEY AES_256_IV DES_KEY DES_IV)
+    if("${SITEPOS_${setting}}" STREQUAL "${SITEPOS_TEST_${setting}}")
+        list(APPEND test_valued SITEPOS_${setting})
+    endif()
+endforeach()
+if(test_valued)
+    list(JOIN test_valued ", " test_valued)
+    message(NOTICE "sitepos: ${test_valued} keep the test values; "
+        "a deployment sets its own with -D (see cmake/Settings.cmake)")
+endif()
+unset(test_valued)
 
 # Positions and beacon identifiers locate a person: the lines that write them
 # to the log are compiled in only when this is ON (debug builds of a host).

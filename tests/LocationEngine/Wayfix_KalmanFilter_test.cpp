@@ -239,3 +239,19 @@ TEST(RunningMedianFilterTest, ProgressGrowsByTheFloatStepAndStopsAtOne)
     filter.SetTargetPosition(target, start);
     EXPECT_EQ(filter.GetProgress(), 0.0);
 }
+
+// A fixed track through the snap-line filter pins both the state and the
+// covariance correction: a filter that skipped either ends elsewhere.
+TEST(KalmanFilterTest, SnaplineFilterOverAFixedTrackEndsAtKnownValues)
+{
+    KalmenFilterForSnapline filter;
+    const double track[][2] = {{0, 0}, {3, 4}, {5, 4}, {9, 1}, {10, -2}, {12, 0}, {15, 3}};
+    Coordinate2D r;
+    for (const auto& p : track) {
+        r = filter.Update(p[0], p[1], 0.0);
+    }
+    EXPECT_EQ(r.x, 14.774842430432789);
+    EXPECT_EQ(r.y, 1.2935549339209866);
+    EXPECT_EQ(filter.GetErrorCovariance().get(0, 0), 2.3883937869866396);
+    EXPECT_EQ(filter.GetErrorCovariance().get(2, 2), 1.5024775488807913);
+}

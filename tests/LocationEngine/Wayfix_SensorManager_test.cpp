@@ -253,7 +253,7 @@ TEST(SensorManagerPedometerTest, StandAloneManagerCountsAccelerometerSteps)
     Walk(manager, 100000, 8.0);
 
     const int steps = manager.getStepData();
-    EXPECT_GE(steps, 10);
+    EXPECT_EQ(steps, 12);
     EXPECT_EQ(steps, manager.GetStepCounter()->getCountStep());
     EXPECT_EQ(recorder.Count("step"), steps);
     EXPECT_EQ(recorder.m_log.front(), "start");

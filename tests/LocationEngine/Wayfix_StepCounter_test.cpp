@@ -162,6 +162,26 @@ TEST(StepCounterTest, StepDecisionConditions)
     }
 }
 
+// The range and the threshold come from every value but the newest: a newest
+// value outside the old range must not move them.
+TEST(StepCounterTest, RangeLeavesTheNewestValueOut)
+{
+    const struct {
+        const char* name;
+        double newest;
+    } cases[] = {{"below the old minimum", 0.5}, {"above the old maximum", 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepCounter counter;
+        counter.createTable(120);
+        std::deque<double> w = Window(0.9375, c.newest);
+        counter.onStep(w, 1000);
+        EXPECT_EQ(counter.getMinimum(), 0.75);
+        EXPECT_EQ(counter.getMaximum(), 1.25);
+        EXPECT_EQ(counter.getThreshold(), 1.0);
+    }
+}
+
 TEST(StepCounterTest, StepsNeedMoreThan333MsAndAQuietSampleBetween)
 {
     struct Case {
@@ -273,16 +293,15 @@ TEST(StepCounterTest, SamplesBeforeTheWindowsExistAreIgnored)
 TEST(StepCounterTest, CountsAWalkingSignalAndNotARestingOne)
 {
     // The filter settles from 2.0 toward 1 g during the first second, which
-    // may count one step even for a phone at rest.
+    // counts one step even for a phone at rest.
     StepCounter resting;
     resting.createTable(120);
-    EXPECT_LE(CountSteps(resting, 0.0, 2.0, 10.0, 100000), 1);
+    EXPECT_EQ(CountSteps(resting, 0.0, 2.0, 10.0, 100000), 1);
 
     StepCounter walking;
     walking.createTable(120);
     const int steps = CountSteps(walking, 3.0, 2.0, 10.0, 100000);
-    EXPECT_GE(steps, 14);
-    EXPECT_LE(steps, 21);
+    EXPECT_EQ(steps, 16);
 }
 
 TEST(StepCounterTest, NonFiniteSamplesDoNotStopCounting)
@@ -295,6 +314,5 @@ TEST(StepCounterTest, NonFiniteSamplesDoNotStopCounting)
         counter.update(0.0, -v, kG, 99010);
     }
     const int steps = CountSteps(counter, 3.0, 2.0, 10.0, 100000);
-    EXPECT_GE(steps, 14);
-    EXPECT_LE(steps, 21);
+    EXPECT_EQ(steps, 16);
 }

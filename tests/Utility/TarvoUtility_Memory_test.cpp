@@ -8,6 +8,12 @@
 // Mixing malloc and delete[] is exactly the contract under test.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+// The exhaustion tests need a failed malloc to return null, as it does
+// without a sanitizer; the sanitizers' default is to stop the process.
+// The environment's options still override these.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 // Buffers from new[] and from the library allocator are interchangeable.
 TEST(MemoryTest, NewAndMallocShareOneAllocator)
 {
