@@ -11,6 +11,7 @@
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_OS.h"
+#include "Utility/TarvoUtility_XmlChildren.h"
 
 namespace tarvo {
 
@@ -25,14 +26,6 @@ TiXmlElement* LoadRoot(TiXmlDocument& document, const std::string& path)
         return nullptr;
     }
     return document.RootElement();
-}
-
-template <typename Visit>
-void ForEachChild(TiXmlElement* parent, const char* name, Visit visit)
-{
-    for (TiXmlElement* e = parent->FirstChildElement(name); e != nullptr; e = e->NextSiblingElement(name)) {
-        visit(e);
-    }
 }
 
 } // namespace
@@ -73,7 +66,7 @@ bool FloorObjectListXmlParser::Parse(std::string path, BTRssData* data)
     if (root == nullptr || data == nullptr) {
         return false;
     }
-    ForEachChild(root, "floor", [data](TiXmlElement* e) {
+    ForEachChildElement(root, "floor", [data](TiXmlElement* e) {
         FloorObject* floor = new FloorObject();
         floor->m_name = Xml::LoadAttributeString(e, "name", "");
         floor->m_description = Xml::LoadAttributeString(e, "desc", "");
@@ -91,7 +84,7 @@ bool BeaconObjectListXmlParser::Parse(std::string path, BTRssData* data)
     if (root == nullptr || data == nullptr) {
         return false;
     }
-    ForEachChild(root, "node", [data](TiXmlElement* e) { ParseBeaconObject(e, data); });
+    ForEachChildElement(root, "node", [data](TiXmlElement* e) { ParseBeaconObject(e, data); });
     return true;
 }
 
@@ -106,7 +99,7 @@ bool BeaconObjectListXmlParser::ParseBeaconObject(TiXmlElement* node, BTRssData*
     beacon->m_visible = Xml::LoadAttributeBool(node, "visible", true);
     beacon->m_latitude = Xml::LoadAttributeDouble(node, "lat", 0);
     beacon->m_longitude = Xml::LoadAttributeDouble(node, "lon", 0);
-    ForEachChild(node, "tag", [beacon](TiXmlElement* tag) {
+    ForEachChildElement(node, "tag", [beacon](TiXmlElement* tag) {
         const std::string k = Xml::LoadAttributeString(tag, "k", "");
         const std::string v = Xml::LoadAttributeString(tag, "v", "");
         if (k == "BEACON_TYPE") {
@@ -152,7 +145,7 @@ bool BTAPListXmlParser::Parse(std::string path, FloorObject* floor)
     if (root == nullptr || floor == nullptr) {
         return false;
     }
-    ForEachChild(root, "ap", [floor](TiXmlElement* e) {
+    ForEachChildElement(root, "ap", [floor](TiXmlElement* e) {
         RSSFingerPrintAP* ap = new RSSFingerPrintAP();
         ap->m_id = Xml::LoadAttributeString(e, "id", "");
         ap->m_ssid = Xml::LoadAttributeString(e, "ssid", "");
@@ -178,7 +171,7 @@ bool FingerPrintXmlParser::ParseFingerPrint(std::string path, FloorObject* floor
     if (root == nullptr || floor == nullptr) {
         return false;
     }
-    ForEachChild(root, "way", [floor](TiXmlElement* e) {
+    ForEachChildElement(root, "way", [floor](TiXmlElement* e) {
         RSSFingerPrintWay* way = new RSSFingerPrintWay();
         floor->m_ways.push_back(way);
         ParseFingerPrintWay(e, way);
@@ -191,7 +184,7 @@ bool FingerPrintXmlParser::ParseFingerPrintWay(TiXmlElement* way, RSSFingerPrint
     if (way == nullptr || out == nullptr) {
         return false;
     }
-    ForEachChild(way, "node", [out](TiXmlElement* e) {
+    ForEachChildElement(way, "node", [out](TiXmlElement* e) {
         RSSFingerPrintPoint* point = new RSSFingerPrintPoint();
         point->m_longitude = Xml::LoadAttributeDouble(e, "lon", 0);
         point->m_latitude = Xml::LoadAttributeDouble(e, "lat", 0);
@@ -209,7 +202,7 @@ bool FingerPrintXmlParser::ParseFingerPrintPoint(TiXmlElement* node, RSSFingerPr
     if (node == nullptr || out == nullptr) {
         return false;
     }
-    ForEachChild(node, "ap", [out](TiXmlElement* e) {
+    ForEachChildElement(node, "ap", [out](TiXmlElement* e) {
         RSSFingerPrintAPRecord* record = new RSSFingerPrintAPRecord();
         record->m_id = Xml::LoadAttributeString(e, "id", "");
         record->m_ssid = Xml::LoadAttributeString(e, "ssid", "");

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string dir = Dir();
     Put(dir + "floorlist.xml", data, size);
     Put(dir + "beaconlist.xml", data, size);
-    // Floor names from the input may point anywhere: only reading follows them.
+    // Floor names from the input are tried as sub-directories of dir.
     tarvo::BTRssData* set = nullptr;
     std::vector<tarvo::MapBuilding> buildings;
     tarvo::BTRssDataXmlParser::Load(dir, &set, buildings);
