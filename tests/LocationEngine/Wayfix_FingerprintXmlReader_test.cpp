@@ -11,18 +11,16 @@
 
 #include "LocationEngine/Wayfix_FingerprintXmlReader.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
+#include "support/BuildingFixture.h"
 
 using namespace tarvo;
 
 namespace {
 
-// A fresh directory under the test temp dir, with a trailing separator.
-std::string FreshDir(const std::string& name)
+// The readers append file names to their directory directly.
+std::string DirOf(const sitepos_test::TempDir& tmp)
 {
-    const std::string dir = testing::TempDir() + "sitepos_fpxml_" + name + "/";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return tmp.Path() + "/";
 }
 
 void Write(const std::string& path, const std::string& text)
@@ -52,9 +50,8 @@ std::string Beacon(const std::string& attributes, const std::string& floor, cons
 
 // Two floors "1" and "2"; floor 1 has an access-point list, two fingerprint
 // files and a file that is not one.
-std::string SampleBuilding(const std::string& name)
+void SampleBuilding(const std::string& dir)
 {
-    const std::string dir = FreshDir(name);
     Write(dir + "floorlist.xml",
           "<floors><floor name='1' desc='ground' number='1' id='f1'/><other/>"
           "<floor name='2' number='7'/></floors>");
@@ -72,14 +69,15 @@ std::string SampleBuilding(const std::string& name)
           "<ap id='a1' ssid='ABCD01020001' avgPow='-70.5'/><ap id='a2'/></node><node/></way><way/></rss>");
     Write(dir + "1/btrssB", "<rss><way><node/></way></rss>");
     Write(dir + "1/other.xml", "<rss><way/></rss>");
-    return dir;
 }
 
 } // namespace
 
 TEST(FingerprintXmlReaderTest, ReadsADirectoryOfXmlFiles)
 {
-    const std::string dir = SampleBuilding("sample");
+    sitepos_test::TempDir tmp;
+    const std::string dir = DirOf(tmp);
+    SampleBuilding(dir);
     BTRssData* data = BTRssDataXmlParser::Parse(dir);
     ASSERT_EQ(data->m_floors.size(), 2u);
     FloorObject* f1 = data->m_floors[0];
@@ -148,7 +146,8 @@ TEST(FingerprintXmlReaderTest, ReadsADirectoryOfXmlFiles)
 
 TEST(FingerprintXmlReaderTest, MissingOrRootlessFilesReadNothing)
 {
-    const std::string dir = FreshDir("missing");
+    sitepos_test::TempDir tmp;
+    const std::string dir = DirOf(tmp);
     Write(dir + "empty.xml", "<?xml version='1.0'?>");
     Write(dir + "broken.xml", "<floors><floor name='1'>");
     BTRssData data;
@@ -170,7 +169,8 @@ TEST(FingerprintXmlReaderTest, MissingOrRootlessFilesReadNothing)
 // is listed but its directory is never read.
 TEST(FingerprintXmlReaderTest, FloorNamesCannotLeaveTheDataDirectory)
 {
-    const std::string root = FreshDir("escape");
+    sitepos_test::TempDir tmp;
+    const std::string root = DirOf(tmp);
     const std::string dir = root + "data/";
     Write(root + "x/btaplist.xml", "<aps><ap id='outside'/></aps>");
     Write(dir + "floorlist.xml",
@@ -270,7 +270,8 @@ TEST(FingerprintXmlReaderTest, AttributeAndTextHelpers)
 
 TEST(FingerprintXmlReaderTest, FileAndDirectoryHelpers)
 {
-    const std::string dir = FreshDir("files");
+    sitepos_test::TempDir tmp;
+    const std::string dir = DirOf(tmp);
     for (const char* name : {"btaplist.xml", "btrss", "btrss1.xml", "btrs", "Btrss2", "xbtrss"}) {
         Write(dir + name, "x");
     }

@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "Utility/TarvoUtility_CacheDataSqlite.h"
+#include "support/BuildingFixture.h"
 
 using tarvo::CacheDataSqlite;
 
 namespace {
-
-std::string FreshDir(const std::string& name)
-{
-    const std::string dir = testing::TempDir() + "sitepos_cache_" + name + "/";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // The blob stored under key, or "<none>".
 std::string ReadText(CacheDataSqlite& cache, const char* key)
@@ -41,7 +34,8 @@ bool WriteText(CacheDataSqlite& cache, const char* key, std::string text)
 
 TEST(CacheDataSqliteTest, StoresBlobsUnderKeysAcrossSessions)
 {
-    const std::string dir = FreshDir("session");
+    sitepos_test::TempDir tmp;
+    const std::string dir = tmp.Path() + "/";  // the store appends file names directly
     {
         CacheDataSqlite cache;
         EXPECT_TRUE(cache.Initialize(dir, 1));
@@ -76,7 +70,8 @@ TEST(CacheDataSqliteTest, StoresBlobsUnderKeysAcrossSessions)
 
 TEST(CacheDataSqliteTest, RefusedCallsAndDelete)
 {
-    const std::string dir = FreshDir("refused");
+    sitepos_test::TempDir tmp;
+    const std::string dir = tmp.Path() + "/";  // the store appends file names directly
     CacheDataSqlite cache;
     char byte = 'b';
     char* data = nullptr;
@@ -106,7 +101,8 @@ TEST(CacheDataSqliteTest, RefusedCallsAndDelete)
 // call says so.
 TEST(CacheDataSqliteTest, FailedStatementsAreReportedAsFailures)
 {
-    const std::string dir = FreshDir("notable");
+    sitepos_test::TempDir tmp;
+    const std::string dir = tmp.Path() + "/";  // the store appends file names directly
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir + "tarvo3d.cache").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other (x INTEGER);", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -137,7 +133,8 @@ TEST(CacheDataSqliteTest, PathsThatDoNotFitOpenNothing)
 // blobs; the third write first moves the current file to the backup name.
 TEST(CacheDataSqliteTest, RotationKeepsOldEntriesReadableThroughTheBackup)
 {
-    const std::string dir = FreshDir("rotation");
+    sitepos_test::TempDir tmp;
+    const std::string dir = tmp.Path() + "/";  // the store appends file names directly
     CacheDataSqlite cache;
     cache.Initialize(dir, 1);
     ASSERT_TRUE(WriteText(cache, "old", "small"));
