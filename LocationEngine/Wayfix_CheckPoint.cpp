@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include "LocationEngine/Wayfix_JsonConfigReader.h"
+#include "LocationEngine/Wayfix_JsonParse.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "LocationEngine/Wayfix_MapModel.h"
 #include "Utility/TarvoUtility_StringHelper.h"
@@ -28,7 +29,7 @@ CheckPoint* CheckPointManager::Find(const std::string& key)
 CheckPointManager* GeofenceJsonFilter::ParseCheckPointsFromMemory(const char* bytes, int size)
 {
     Json::Value root;
-    if (!ParseDocument(bytes, size, root) || !root.isArray()) {
+    if (!ParseJsonDocument(bytes, size, root) || !root.isArray()) {
         return nullptr;
     }
     std::unique_ptr<CheckPointManager> manager(new CheckPointManager());

@@ -9,8 +9,8 @@
 
 #include "LocationEngine/Wayfix_CheckPoint.h"
 #include "LocationEngine/Wayfix_Geofence.h"
+#include "LocationEngine/Wayfix_JsonParse.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
-#include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_StringHelper.h"
 
 namespace tarvo {
@@ -108,36 +108,10 @@ GeofenceJsonFilter::~GeofenceJsonFilter()
     SafeDeleteSetNull(m_configSet);
 }
 
-bool GeofenceJsonFilter::ParseDocument(const char* bytes, int size, Json::Value& root)
-{
-    if (bytes == nullptr || size <= 0) {
-        return false;
-    }
-    // jsoncpp throws past its nesting limit; that is just an unreadable file.
-    try {
-        Json::Reader reader;
-        return reader.parse(bytes, bytes + size, root, true);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool GeofenceJsonFilter::LoadFile(const char* path, std::string& bytes)
-{
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (TVO_GetDataFromLocal(path, data, size) != 0 || data == nullptr) {
-        return false;
-    }
-    bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-    delete[] data;
-    return true;
-}
-
 GeofenceBuildingObject* GeofenceJsonFilter::ParseDeviceConfig(const char* path)
 {
     std::string bytes;
-    if (LoadFile(path, bytes)) {
+    if (LoadJsonText(path, bytes)) {
         ParseDeviceConfigFromMemory(bytes.data(), static_cast<int>(bytes.size()));
     }
     return nullptr;
@@ -146,7 +120,7 @@ GeofenceBuildingObject* GeofenceJsonFilter::ParseDeviceConfig(const char* path)
 GeofenceBuildingObject* GeofenceJsonFilter::ParseFromFile(const char* path)
 {
     std::string bytes;
-    if (!LoadFile(path, bytes)) {
+    if (!LoadJsonText(path, bytes)) {
         return nullptr;
     }
     return ParseFromMemory(bytes.data(), static_cast<int>(bytes.size()));
@@ -155,7 +129,7 @@ GeofenceBuildingObject* GeofenceJsonFilter::ParseFromFile(const char* path)
 CheckPointManager* GeofenceJsonFilter::ParseCheckPointsFromFile(const char* path)
 {
     std::string bytes;
-    if (!LoadFile(path, bytes)) {
+    if (!LoadJsonText(path, bytes)) {
         return nullptr;
     }
     return ParseCheckPointsFromMemory(bytes.data(), static_cast<int>(bytes.size()));
@@ -183,7 +157,7 @@ GeofenceBuildingObject* GeofenceJsonFilter::ParseFromMemory(const char* bytes, i
 bool GeofenceJsonFilter::ReadConfigDocument(const char* bytes, int size, GeofenceBuildingObject* building)
 {
     Json::Value root;
-    if (m_configSet == nullptr || !ParseDocument(bytes, size, root)) {
+    if (m_configSet == nullptr || !ParseJsonDocument(bytes, size, root)) {
         return false;
     }
     if (building != nullptr && !root.isObject()) {
@@ -592,7 +566,7 @@ void GeofenceJsonFilter::ParsePolygon(const Json::Value& value, const std::strin
 ConfigDataObject* GeofenceJsonFilter::ParseBuildingConfigFromString(const char* text)
 {
     Json::Value root;
-    if (text == nullptr || !ParseDocument(text, static_cast<int>(std::strlen(text)), root)) {
+    if (text == nullptr || !ParseJsonDocument(text, static_cast<int>(std::strlen(text)), root)) {
         return nullptr;
     }
     std::unique_ptr<ConfigDataObject> record(new ConfigDataObject());

@@ -114,11 +114,6 @@ protected:
     void ParseCheckPoints(const Json::Value& value, const std::string& name, CheckPointManager* manager, int depth);
     void ParseCheckPointObject(const Json::Value& value, const std::string& name, CheckPoint* checkPoint, int depth);
 
-    // Parses one whole document; false when it is not valid JSON.
-    static bool ParseDocument(const char* bytes, int size, Json::Value& root);
-    // Reads a whole local file; false when it cannot be read.
-    static bool LoadFile(const char* path, std::string& bytes);
-
     // Reads a configuration document into copies of the configurations and
     // of the global record, and commits both only when the whole document
     // was read; building receives the regions (null for the device file).

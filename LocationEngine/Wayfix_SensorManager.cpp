@@ -109,6 +109,14 @@ void SensorManager::OnPedDataUpdate(double heading, int steps, long long time)
 
 void SensorManager::CheckStopWalking(long long time)
 {
+    // A clock set back re-anchors the last step at the new time, as the step
+    // counter does, or walking would last until the old time came round.
+    if (time < m_stepCounter->getLastStepTime()) {
+        m_stepCounter->setLastStepTime(time);
+    }
+    if (time < m_lastStepTime) {
+        m_lastStepTime = time;
+    }
     const int64_t detect = Singleton<LocationConfig>::Instance()->DETECT_ACTION_TIME;
     if (ElapsedSince(time, m_stepCounter->getLastStepTime()) >= detect) {
         if (m_walking) {

@@ -23,6 +23,20 @@ inline int32_t TruncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// Narrowing to float that keeps finite values finite: values beyond the
+// float range stop at its ends (a plain cast would give an infinity, or be
+// undefined); NaN stays NaN.
+inline float NarrowToFloat(double value)
+{
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::numeric_limits<float>::max();
+    }
+    if (value < -static_cast<double>(std::numeric_limits<float>::max())) {
+        return -std::numeric_limits<float>::max();
+    }
+    return static_cast<float>(value);
+}
+
 } // namespace tarvo
 
 #endif

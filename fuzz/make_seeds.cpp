@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets from the test building:
-// <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/ and
-// <dir>/JsonConfigReader/; and small hand-made inputs for <dir>/TableBase/,
-// <dir>/BML_Common/ and <dir>/FingerprintXmlReader/.
+// <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/,
+// <dir>/JsonConfigReader/ and <dir>/RawRouteJsonParser/; the test
+// recording into <dir>/SimulationDataReader/; and small hand-made inputs for
+// <dir>/TableBase/, <dir>/BML_Common/ and <dir>/FingerprintXmlReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,8 @@
 #include "Utility/TarvoUtility_BML_Common.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
+#include "support/RecordingFixture.h"
+#include "support/RouteFixture.h"
 
 using sitepos_test::Bytes;
 
@@ -88,6 +91,17 @@ int main(int argc, char** argv)
     ok &= sitepos_test::WriteTextFile(json + "/check_points.json", files.checkPoints);
     ok &= sitepos_test::WriteTextFile(json + "/config_region.json", files.configRegion);
     ok &= sitepos_test::WriteTextFile(json + "/trigger.json", files.trigger);
+
+    const std::string route = root + "/RawRouteJsonParser";
+    std::filesystem::create_directories(route);
+    ok &= sitepos_test::WriteTextFile(route + "/route.json", sitepos_test::RouteFixture::Default().Json());
+
+    // Small pages keep the seed, and so the inputs grown from it, short.
+    const std::string recording = root + "/SimulationDataReader";
+    std::filesystem::create_directories(recording);
+    sitepos_test::RecordingFile sample = sitepos_test::RecordingFile::Default();
+    sample.pageSize = 512;
+    ok &= sitepos_test::WriteRecording(recording + "/default.db", sample);
     ok &= WriteSmallFormatSeeds(root);
     return ok ? 0 : 1;
 }

@@ -967,10 +967,11 @@ TEST_F(BeaconEvaluationTest, CorridorWalkMovesByStepsAndScans)
     EXPECT_TRUE(State()->IsWalking());
     scanWhileWalking(11.8, 0.4);
 
-    // No step for DETECT_ACTION_TIME: standing, smoothing damped.
-    m_sensors->OnPedDataUpdate(90.0, 20, t + 4999);
+    // No step for DETECT_ACTION_TIME on the set-back clock: standing,
+    // smoothing damped.
+    m_sensors->OnPedDataUpdate(90.0, 20, t - 3600000 + 4999);
     EXPECT_TRUE(State()->IsWalking());
-    m_sensors->OnPedDataUpdate(90.0, 20, t + 5000);
+    m_sensors->OnPedDataUpdate(90.0, 20, t - 3600000 + 5000);
     EXPECT_FALSE(State()->IsWalking());
     scanWhileWalking(11.8, 0.4 / 7);
 

@@ -244,6 +244,19 @@ TEST_F(SensorManagerTest, ClockGoingBackwardsDoesNotStopWalking)
     EXPECT_EQ(m_recorder.Count("stop"), 0);
 }
 
+TEST_F(SensorManagerTest, HostClockSetBackStillStopsWalkingAfterTheDetectTime)
+{
+    m_manager.OnPedDataUpdate(0.0, 1, 100000);
+    m_manager.OnPedDataUpdate(0.0, 1, 2000);  // the host clock went back
+    EXPECT_EQ(m_manager.GetLastStepTime(), 2000);
+    EXPECT_EQ(m_manager.GetStepCounter()->getLastStepTime(), 2000);
+    m_manager.OnPedDataUpdate(0.0, 1, 6999);
+    EXPECT_TRUE(m_manager.IsWalking());
+    m_manager.OnPedDataUpdate(0.0, 1, 7000);
+    EXPECT_FALSE(m_manager.IsWalking());
+    EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{"start", "step 0 100000", "stop"}));
+}
+
 TEST(SensorManagerPedometerTest, StandAloneManagerCountsAccelerometerSteps)
 {
     // Like the exported pedometer: no framework, no Initialize.

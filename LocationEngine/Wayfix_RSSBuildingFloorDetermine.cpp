@@ -1,0 +1,107 @@
+#include "LocationEngine/Wayfix_RSSBuildingFloorDetermine.h"
+
+#include <algorithm>
+
+#include "LocationEngine/Wayfix_FingerprintDataSet.h"
+
+namespace tarvo {
+
+namespace {
+
+bool HigherScore(const FloorScoreEntity& a, const FloorScoreEntity& b)
+{
+    return a.m_score > b.m_score;
+}
+
+} // namespace
+
+RSSBuildingFloorDetermine::RSSBuildingFloorDetermine(BTRssData* data)
+{
+    if (data != nullptr) {
+        setDataBase(data);
+    }
+}
+
+void RSSBuildingFloorDetermine::setDataBase(BTRssData* data)
+{
+    m_data = data;
+    processFloorData();
+}
+
+void RSSBuildingFloorDetermine::processFloorData()
+{
+    if (m_data == nullptr) {
+        return;
+    }
+    for (const auto& entry : m_data->m_floorScores.m_scoreMap) {
+        if (entry.second == nullptr) {
+            continue;
+        }
+        std::map<int, double> scores;
+        for (const auto& pair : entry.second->m_floorScores) {
+            scores.emplace(pair.first, static_cast<double>(pair.second));
+        }
+        m_beaconFloorScores.emplace(entry.first, std::move(scores));
+    }
+}
+
+bool RSSBuildingFloorDetermine::getFloor(std::vector<BeaconScanInfo>& scans, RSSFloorDetermineResult& result)
+{
+    std::map<int, double> scanScores;
+    int known = 0;
+    for (const BeaconScanInfo& scan : scans) {
+        auto it = m_beaconFloorScores.find(scan.m_beaconId);
+        if (it == m_beaconFloorScores.end()) {
+            continue;
+        }
+        for (const auto& pair : it->second) {
+            scanScores[pair.first] += pair.second;
+        }
+        if (++known >= s_maxKnownBeacons) {
+            break;
+        }
+    }
+    if (known == 0) {
+        return false;
+    }
+
+    std::vector<FloorScoreEntity> ranked;
+    ranked.reserve(scanScores.size());
+    for (const auto& pair : scanScores) {
+        ranked.push_back(FloorScoreEntity{pair.first, pair.second});
+    }
+    // Stable: equal scan scores go to the lowest floor.
+    std::stable_sort(ranked.begin(), ranked.end(), HigherScore);
+    const int best = ranked.front().m_floor;
+
+    const double t = static_cast<double>(scans.front().m_timestamp);
+    const double elapsed = (t - m_lastScanTime) / 1000.0;
+    bool seen = false;
+    for (FloorScoreEntity& entry : m_runningScores) {
+        if (entry.m_floor == best) {
+            seen = true;
+            entry.m_score = std::min(entry.m_score + s_winnerGainPerSecond * elapsed, s_scoreCap);
+        } else {
+            entry.m_score = std::max(entry.m_score - s_loserDecayPerSecond * elapsed, 0.0);
+        }
+    }
+    if (!seen) {
+        m_runningScores.push_back(FloorScoreEntity{best, s_newFloorScore});
+    }
+    if (m_runningScores.size() > 1) {
+        std::stable_sort(m_runningScores.begin(), m_runningScores.end(), HigherScore);
+    }
+    m_lastScanTime = t;
+
+    result.m_floor = m_runningScores.front().m_floor;
+    result.m_score = m_runningScores.front().m_score;
+    return true;
+}
+
+bool RSSBuildingFloorDetermine::isInThisBuilding(std::vector<BeaconScanInfo>& scans)
+{
+    (void)scans;
+    return true;
+}
+
+} // namespace tarvo
