@@ -12,6 +12,7 @@
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "Utility/TarvoUtility_XmlChildren.h"
+#include "Utility/TarvoUtility_XmlParserHelper.h"
 
 namespace tarvo {
 
@@ -212,43 +213,35 @@ bool FingerPrintXmlParser::ParseFingerPrintPoint(TiXmlElement* node, RSSFingerPr
     return true;
 }
 
+// The same conversions as the general XML helpers.
 std::string BTRssXmlParseHelper::LoadAttributeString(TiXmlElement* element, const char* name, std::string def)
 {
-    const char* text = element != nullptr ? element->Attribute(name) : nullptr;
-    return text != nullptr ? std::string(text) : def;
+    return XmlParserHelper::LoadAttributeString(element, name, def);
 }
 
 int BTRssXmlParseHelper::LoadAttributeInt32(TiXmlElement* element, const char* name, int def)
 {
-    const char* text = element != nullptr ? element->Attribute(name) : nullptr;
-    return text != nullptr ? std::atoi(text) : def;
+    return XmlParserHelper::LoadAttributeInt32(element, name, def);
 }
 
 double BTRssXmlParseHelper::LoadAttributeDouble(TiXmlElement* element, const char* name, double def)
 {
-    const char* text = element != nullptr ? element->Attribute(name) : nullptr;
-    return text != nullptr ? std::atof(text) : def;
+    return XmlParserHelper::LoadAttributeDouble(element, name, def);
 }
 
 bool BTRssXmlParseHelper::LoadAttributeBool(TiXmlElement* element, const char* name, bool def)
 {
-    const char* text = element != nullptr ? element->Attribute(name) : nullptr;
-    if (text == nullptr) {
-        return def;
-    }
-    return std::strncmp(text, "True", 4) == 0 || std::strncmp(text, "true", 4) == 0;
+    return XmlParserHelper::LoadAttributeBool(element, name, def);
 }
 
 std::string BTRssXmlParseHelper::LoadTextString(TiXmlElement* element, std::string def)
 {
-    const char* text = element != nullptr ? element->GetText() : nullptr;
-    return text != nullptr ? std::string(text) : def;
+    return XmlParserHelper::LoadTextString(element, def);
 }
 
 int BTRssXmlParseHelper::LoadInt32String(TiXmlElement* element, int def)
 {
-    const char* text = element != nullptr ? element->GetText() : nullptr;
-    return text != nullptr ? std::atoi(text) : def;
+    return XmlParserHelper::LoadTextInt32(element, def);
 }
 
 bool BTRssXmlParseHelper::WriteKeyValueToNode(TiXmlElement* element, const char* k, const char* v)
