@@ -65,6 +65,7 @@ void StepCounter::createTable(int n)
     for (int& v : m_markTable) {
         v = 0;
     }
+    m_markCount = 0;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)
@@ -166,18 +167,15 @@ double StepCounter::maxAcc(std::deque<double>& window)
     return m;
 }
 
-void StepCounter::onStep(std::deque<double>& window, long long t)
+namespace {
+
+// Sums, squares, minimum and maximum of the count values from first, in order.
+template <typename Iterator>
+void WindowPass(Iterator first, size_t count, double& sum, double& squares, double& minimum, double& maximum)
 {
-    if (window.size() < 2 || m_markTable.empty()) {
-        return;
-    }
-    // varAcc, minAcc and maxAcc in one pass: the same sums in the same order.
-    double sum = 0.0;
-    double squares = 0.0;
-    double minimum = std::numeric_limits<double>::infinity();
-    double maximum = -std::numeric_limits<double>::infinity();
-    for (auto it = window.begin(), newest = window.end() - 1; it != newest; ++it) {
-        const double v = *it;
+#pragma GCC unroll 4
+    for (size_t i = 0; i < count; ++i, ++first) {
+        const double v = *first;
         sum += v;
         squares += v * v;
         if (v < minimum) {
@@ -186,6 +184,33 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
         if (v > maximum) {
             maximum = v;
         }
+    }
+}
+
+// Windows up to this length are copied into one run of memory for the pass.
+const size_t kCopiedWindow = 256;
+
+} // namespace
+
+void StepCounter::onStep(std::deque<double>& window, long long t)
+{
+    if (window.size() < 2 || m_markTable.empty()) {
+        return;
+    }
+    // varAcc, minAcc and maxAcc in one pass: the same sums in the same order.
+    // Stepping a deque iterator checks for the block's end at every entry;
+    // the copy moves whole blocks and leaves the pass a plain loop.
+    double sum = 0.0;
+    double squares = 0.0;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    const size_t older = window.size() - 1;
+    if (older <= kCopiedWindow) {
+        double copy[kCopiedWindow];
+        std::copy(window.begin(), window.end() - 1, copy);
+        WindowPass(copy, older, sum, squares, minimum, maximum);
+    } else {
+        WindowPass(window.begin(), older, sum, squares, minimum, maximum);
     }
     SetStatistic(sum, squares, window.size());
     m_minimum = minimum;
@@ -208,16 +233,16 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
         ++m_countStep;
         m_lastStepTime = t;
     }
-    ShiftIn(m_markTable, step ? 1 : 0);
+    const int mark = step ? 1 : 0;
+    m_markCount += mark - m_markTable.front();
+    ShiftIn(m_markTable, mark);
     setDistance();
 }
 
 void StepCounter::onSpeed()
 {
-    int marks = 0;
-    for (int v : m_markTable) {
-        marks += v;
-    }
+    // The marks are 0 and 1: their count, kept as they come and go, is their sum.
+    const int marks = m_markCount;
     // Steps over the two-second window, cm to m.
     m_speed = marks * m_stepLength / 100.0 / 2.0;
     if (m_markTable.empty() || m_markTable.back() == 0 || m_speed == 0.0) {

@@ -96,6 +96,7 @@ private:
 
     std::deque<double> m_normTable;
     std::deque<int> m_markTable;
+    int m_markCount = 0;  // marks set in m_markTable
     int32_t m_countStep;
     double m_variance;  // window statistic of the last sample
     long long m_lastStepTime;

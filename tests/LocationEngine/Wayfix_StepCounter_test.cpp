@@ -186,6 +186,31 @@ TEST(StepCounterTest, RangeLeavesTheNewestValueOut)
     }
 }
 
+// Short windows are summed from a copy, long ones in place: both give the
+// statistic and range of every value but the newest.
+TEST(StepCounterTest, ShortAndLongWindowsGiveTheSameStatistic)
+{
+    const struct {
+        int length;
+        double variance;  // (sum^2 - squares) / length - 0.5
+    } cases[] = {{120, 115.2875}, {300, 295.265}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::deque<double> w;
+        for (int i = 0; i < c.length - 1; ++i) {
+            w.push_back(i % 2 == 0 ? 0.5 : 1.5);
+        }
+        w.push_back(9.0);
+        StepCounter counter;
+        counter.createTable(c.length);
+        counter.onStep(w, 1000);
+        EXPECT_DOUBLE_EQ(counter.getVariance(), c.variance);
+        EXPECT_EQ(counter.getMinimum(), 0.5);
+        EXPECT_EQ(counter.getMaximum(), 1.5);
+        EXPECT_EQ(counter.getThreshold(), 1.0);
+    }
+}
+
 TEST(StepCounterTest, StepsNeedMoreThan333MsAndAQuietSampleBetween)
 {
     struct Case {
