@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
@@ -351,4 +353,37 @@ TEST(SimulationLifeTest, OneSimulatorBetweenInitializeAndFinalize)
     EXPECT_EQ(wayfix_framework_simulation_finalize(), 1);
     EXPECT_EQ(wayfix_framework_simulation_initialize(nullptr, 0), 0);
     EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
+}
+
+// A host linked to libsitepos.so: the library finds the listener interfaces
+// of an object whose class it has never seen.
+TEST_F(SimulationExportsTest, TheSharedLibraryFindsTheListenerInterfacesOfAHostObject)
+{
+    void* library = dlopen(SITEPOS_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto initialize = reinterpret_cast<int (*)(void*, int)>(dlsym(library, "wayfix_framework_simulation_initialize"));
+    auto push = reinterpret_cast<int (*)(ILocalizationEventsListener*)>(
+        dlsym(library, "wayfix_framework_simulation_push_simulate_updated_listener"));
+    auto load = reinterpret_cast<int (*)(const char*, int)>(dlsym(library, "wayfix_framework_simulation_load_data"));
+    auto start = reinterpret_cast<int (*)(float)>(dlsym(library, "wayfix_framework_simulation_start"));
+    auto finalize = reinterpret_cast<int (*)()>(dlsym(library, "wayfix_framework_simulation_finalize"));
+    ASSERT_TRUE(initialize && push && load && start && finalize);
+
+    const std::string path = Write(Session());
+    ASSERT_EQ(initialize(nullptr, 0), 0);  // the library's own simulator, not this process's
+    ASSERT_EQ(push(&m_host), 0);
+    ASSERT_EQ(load(path.c_str(), 1), 0);
+    ASSERT_EQ(start(1.0e9f), 0);
+    const std::vector<std::string> lines = WaitForLines(6);
+    ASSERT_EQ(lines.size(), 6u);
+    // The clock after " @" is the library's own, which this side cannot read.
+    const std::string ble = kBle1000;
+    EXPECT_EQ(lines[0].substr(0, ble.find(" @")), ble.substr(0, ble.find(" @")));
+    // Every one of the five interfaces was found.
+    const char* kinds[6] = {"1", "3", "0", "7", "4", "1"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(0, 12), std::string(R"({"type":)") + kinds[i] + ",") << i;
+    }
+    EXPECT_EQ(finalize(), 0);
+    dlclose(library);
 }
