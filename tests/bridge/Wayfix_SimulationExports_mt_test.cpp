@@ -382,7 +382,7 @@ TEST_F(SimulationExportsTest, TheSharedLibraryFindsTheListenerInterfacesOfAHostO
     // Every one of the five interfaces was found.
     const char* kinds[6] = {"1", "3", "0", "7", "4", "1"};
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].substr(0, 12), std::string(R"({"type":)") + kinds[i] + ",") << i;
+        EXPECT_EQ(lines[i].substr(0, 10), std::string(R"({"type":)") + kinds[i] + ",") << i;
     }
     EXPECT_EQ(finalize(), 0);
     dlclose(library);
