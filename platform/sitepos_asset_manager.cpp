@@ -74,7 +74,9 @@ void AdoptRootOfFile(JNIEnv* env, jobject object)
     if (env->IsInstanceOf(object, fileClass)) {
         jmethodID getPath = env->GetMethodID(fileClass, "getPath", "()Ljava/lang/String;");
         jstring path = getPath != nullptr ? static_cast<jstring>(env->CallObjectMethod(object, getPath)) : nullptr;
-        if (path != nullptr) {
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        } else if (path != nullptr) {
             const char* chars = env->GetStringUTFChars(path, nullptr);
             if (chars != nullptr) {
                 SetRoot(chars);
