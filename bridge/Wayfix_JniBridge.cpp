@@ -5,8 +5,10 @@
 #include <ctime>
 
 #include "LocationEngine/Wayfix_DebugTrace.h"
+#include "LocationEngine/Wayfix_LocalizationSimulator.h"
 #include "Utility/TarvoUtility_FileLoader.h"
 #include "bridge/Wayfix_JniHandlers.h"
+#include "bridge/Wayfix_SimulationExports.h"
 #include "bridge/wayfix_framework.h"
 #include "platform/sitepos_asset_manager.h"
 
@@ -133,6 +135,13 @@ void SetInt(JNIEnv* env, jclass cls, jobject object, const char* name, int value
     if (field != nullptr) {
         env->SetIntField(object, field, value);
     }
+}
+
+// Each replay thread leaves the VM before it ends: an attached thread that
+// ends keeps the VM from shutting down.
+void OnReplayThreadEnd(void* /*context*/)
+{
+    tarvo::DetachReplayThread();
 }
 
 } // namespace
@@ -399,6 +408,48 @@ jint WAYFIX_JNI(stopRouteMatchExJni)(JNIEnv*, jobject)
 jint WAYFIX_JNI(finalizeRouteMatcherJni)(JNIEnv*, jobject)
 {
     return wayfix_framework_routematcher_finalize();
+}
+
+// ---- replay
+
+jint WAYFIX_JNI(initializeSimulatorJni)(JNIEnv* env, jobject, jobject callback)
+{
+    KeepGlobal(env, g_simulationObjectCallback, callback, kNoSimulationCallbackTrace);
+    const jint result = wayfix_framework_simulation_initialize(nullptr, 0);
+    if (tarvo::LocalizationSimulator* simulator = tarvo::ExportedSimulator()) {
+        simulator->SetThreadEndCallback(OnReplayThreadEnd, nullptr);
+    }
+    _LocalizationSimulationEventHandler = new LocalizationSimulationEventHandler();
+    _LocalizationSimulationEventHandler->SetEnv(env);
+    wayfix_framework_simulation_push_simulate_updated_listener(
+        static_cast<tarvo::ILocalizationEventsListener*>(_LocalizationSimulationEventHandler));
+    return result;
+}
+
+jint WAYFIX_JNI(loadSimulateDataJni)(JNIEnv* env, jobject, jstring path, jint recordId)
+{
+    JavaChars chars(env, path);
+    return wayfix_framework_simulation_load_data(chars.get(), recordId);
+}
+
+jint WAYFIX_JNI(startSimulatorJni)(JNIEnv*, jobject, jdouble speed)
+{
+    return wayfix_framework_simulation_start(static_cast<float>(speed));
+}
+
+jint WAYFIX_JNI(stopSimulatorJni)(JNIEnv*, jobject)
+{
+    return wayfix_framework_simulation_stop();
+}
+
+// The simulator ends its replay thread before it goes, so no delivery is
+// under way when the handler is deleted.
+jint WAYFIX_JNI(finalizeSimulatorJni)(JNIEnv*, jobject)
+{
+    const jint result = wayfix_framework_simulation_finalize();
+    delete _LocalizationSimulationEventHandler;
+    _LocalizationSimulationEventHandler = nullptr;
+    return result;
 }
 
 // ---- assets

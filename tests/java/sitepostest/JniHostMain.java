@@ -251,6 +251,55 @@ public final class JniHostMain {
         withoutEngine(host);
     }
 
+    private static void replay(LocationEvaluator host) throws Exception {
+        final String recording = new File(fixture, "recording.db").getPath();
+        expect("replay load without simulator", 1, host.loadSimulateDataJni(recording, 1));
+        expect("replay stop without simulator", 1, host.stopSimulatorJni());
+        expect("replay finalize without simulator", 1, host.finalizeSimulatorJni());
+
+        expect("simulator", 0, host.initializeSimulatorJni(host));
+        expect("null recording path", 1, host.loadSimulateDataJni(null, 1));
+        check("a route file is no recording", host.loadSimulateDataJni(new File(fixture, "route.json").getPath(), 1) != 0);
+        expect("recording load", 0, host.loadSimulateDataJni(recording, 1));
+        expect("speed 0", 1, host.startSimulatorJni(0.0));
+        // The second text's callback throws: the replay goes on.
+        LocationEvaluator.throwAt(1);
+        expect("replay start", 0, host.startSimulatorJni(10.0));
+        final List<String> texts = LocationEvaluator.replayedTexts(9, 30000);
+        expect("replayed texts", 9, texts.size());
+        // Three samples at 1000 ms whose order among them is open, then in time order.
+        check("samples at 1000 ms", texts.subList(0, 3).stream().anyMatch(t -> t.startsWith("{\"type\":4,")));
+        expect("first Wi-Fi text", "{\"type\":0,\"data\":[{\"type\":0,\"datetime\":1100,\"rawData\":\"\"}]}",
+               texts.get(3));
+        expect("second Wi-Fi text",
+               "{\"type\":0,\"data\":[{\"type\":0,\"datetime\":1200,\"rawData\":\"ssid \\\"lab\\\\2\\\"\\t-51\\n\"}]}",
+               texts.get(4));
+        expect("GPS text",
+               "{\"type\":7,\"data\":[{\"type\":7,\"datetime\":1300,\"locationType\":2,"
+                   + "\"values\":\"121.500000,31.250000,2.000000\"}]}",
+               texts.get(5));
+        check("second GPS text", texts.get(6).startsWith("{\"type\":7,\"data\":[{\"type\":7,\"datetime\":1400,"));
+        expect("BLE text", "{\"type\":1,\"data\":[{\"type\":1,\"datetime\":1500,\"rssi\":-70,\"mac\":\"AB8101020304\"}]}",
+               texts.get(7));
+        expect("last text", "{\"type\":3,\"data\":[{\"type\":3,\"datetime\":1600,\"values\":\"0.000000,0.000000,0.000000\"}]}",
+               texts.get(8));
+
+        // One replay thread, attached once and kept for every batch.
+        final List<Thread> threads = LocationEvaluator.replayThreads();
+        final Thread replayThread = threads.get(0);
+        check("not the host's thread", replayThread != Thread.currentThread());
+        for (Thread t : threads) {
+            check("one replay thread", t == replayThread);
+        }
+
+        expect("replay stop", 0, host.stopSimulatorJni());
+        expect("simulator finalize", 0, host.finalizeSimulatorJni());
+        expect("second simulator finalize", 1, host.finalizeSimulatorJni());
+        // The replay thread left the VM before it ended.
+        replayThread.join(30000);
+        check("the replay thread is detached", !replayThread.isAlive());
+    }
+
     public static void main(String[] args) throws Exception {
         fixture = args[0];
         System.loadLibrary("sitepos");
@@ -262,6 +311,7 @@ public final class JniHostMain {
         withoutEngine(host);
         standAloneRouteMatcher(host, route);
         engine(host, route);
+        replay(host);
         System.out.println("JNI host: all checks passed");
     }
 }

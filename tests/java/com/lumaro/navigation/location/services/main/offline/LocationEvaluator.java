@@ -65,7 +65,7 @@ public class LocationEvaluator {
     public native void putLocalizationRequestJni(Object request);
 
     private static final List<String> replayed = new ArrayList<>();
-    private static final List<String> threads = new ArrayList<>();
+    private static final List<Thread> threads = new ArrayList<>();
     private static int throwAtText = -1;
 
     // The callback throws for the text with this index (-1: never).
@@ -78,7 +78,7 @@ public class LocationEvaluator {
         synchronized (LocationEvaluator.class) {
             index = replayed.size();
             replayed.add(text);
-            threads.add(Thread.currentThread().getName());
+            threads.add(Thread.currentThread());
             LocationEvaluator.class.notifyAll();
         }
         if (index == throwAtText) {
@@ -99,7 +99,8 @@ public class LocationEvaluator {
         return new ArrayList<>(replayed);
     }
 
-    public static synchronized List<String> replayThreads() {
+    // The thread of every text received, in order.
+    public static synchronized List<Thread> replayThreads() {
         return new ArrayList<>(threads);
     }
 }
