@@ -3,18 +3,13 @@
 
 #include <vector>
 
-#include "LocationEngine/Wayfix_Extension.h"
+#include "LocationEngine/Wayfix_BeaconEvaluationBase.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
-#include "LocationEngine/Wayfix_LocationResult.h"
-#include "LocationEngine/Wayfix_ScanInfo.h"
-#include "LocationEngine/Wayfix_SensorEvents.h"
 #include "Utility/TarvoUtility_Vector3.h"
 
 namespace tarvo {
 
-class IConfigOptions;
 class ILocalizationTargetState;
-class MapData;
 class ProbabilityFloorDetermine;
 
 // The markers of one scan, as the position and filter steps see them.
@@ -28,33 +23,16 @@ public:
 // Beacon positioning of mode "ble_tri": each scan becomes a weighted centroid
 // on the voted floor, smoothed toward the previous position and filtered;
 // steps move the position between scans.
-class BeaconLocalizationEvaluation : public LocalizationExtensionImpl<SharedObjectImpl<ILocalizationExtension>>,
-                                     public IBLEScanEventsListener,
-                                     public IWalkingStateEventListener {
+class BeaconLocalizationEvaluation : public BeaconEvaluationBase {
 public:
     BeaconLocalizationEvaluation();
     ~BeaconLocalizationEvaluation() override;
     BeaconLocalizationEvaluation(const BeaconLocalizationEvaluation&) = delete;
     BeaconLocalizationEvaluation& operator=(const BeaconLocalizationEvaluation&) = delete;
 
-    int Initialize() override;
-    int Launch(IConfigOptions* options) override;
-    int Reset() override;
-    int Shutdown() override;
-    int Finalize() override;
-    int OnUpdate() override;
-
     // A position handed in by the host: taken as is, the filter restarts there.
     virtual void OnPositionDataUpdated(double x, double y, double z, double accuracy, long long time);
     void OnBLEScanUpdated(std::vector<BeaconScanInfo>& scans) override;
-    void OnStartWalking() override;
-    void OnStopWalking() override;
-    void OnStepsDetected(float heading, double time) override;
-
-    void AddLocalizationEventsListener(ILocalizationEventsListener* listener);
-    void SendLocalizationUpdatedEvent(const LocalizationEventArgs& event);
-    // A step fix at position.
-    void SendLocalizationUpdatedEvent(const Vector3<double>& position, const double& heading, double time);
 
     // Centroid of the floor's markers, smoothed toward the previous position.
     // The last argument is neither read nor written.
@@ -69,12 +47,10 @@ public:
     ProbabilityFloorDetermine* GetFloorDetermine() { return m_floorDetermine; }
 
 protected:
-    ILocalizationTargetState* CurrentTargetState();
-    // The map data singleton, told which framework's state points into it.
-    MapData* SharedMapData();
+    // Step fixes carry the position's floor.
+    int StepFixFloor(const Vector3<double>& position) override;
 
-    std::vector<ILocalizationEventsListener*> m_localizationListeners;  // not owned
-    ProbabilityFloorDetermine* m_floorDetermine;                       // owned
+    ProbabilityFloorDetermine* m_floorDetermine;  // owned
 };
 
 } // namespace tarvo

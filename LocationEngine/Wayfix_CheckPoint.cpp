@@ -61,9 +61,9 @@ void GeofenceJsonFilter::ParseCheckPoints(const Json::Value& value, const std::s
         ParseCheckPointObject(*it, std::string(), checkPoint.get(), depth + 1);
 
         // A label of two numbers names a beacon; any other label is its own key.
-        std::string key = checkPoint->m_eMarkLabelCode;
-        if (!checkPoint->m_major.empty()) {
-            key = checkPoint->m_bleuuid + checkPoint->m_major + checkPoint->m_minor;
+        std::string key = checkPoint->EMarkLabelCode;
+        if (!checkPoint->major.empty()) {
+            key = checkPoint->bleuuid + checkPoint->major + checkPoint->minor;
         }
         // The first check point with a key stays.
         if (manager->m_checkPoints.find(key) == manager->m_checkPoints.end()) {
@@ -81,41 +81,41 @@ void GeofenceJsonFilter::ParseCheckPointObject(const Json::Value& value, const s
         for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it) {
             const std::string member = it.name();
             if (member == "ID") {
-                checkPoint->m_id = it->asInt();
+                checkPoint->ID = it->asInt();
             } else if (member == "bleuuid") {
-                checkPoint->m_bleuuid = it->asString();
+                checkPoint->bleuuid = it->asString();
             } else if (member == "Floor") {
-                checkPoint->m_floorText = it->asString();
+                checkPoint->Floor = it->asString();
             } else if (member == "WorkPosition") {
-                checkPoint->m_workPosition = it->asString();
+                checkPoint->WorkPosition = it->asString();
             } else if (member == "Location") {
-                checkPoint->m_location = it->asString();
+                checkPoint->Location = it->asString();
             } else if (member == "EMarkLabelCode") {
-                checkPoint->m_eMarkLabelCode = it->asString();
+                checkPoint->EMarkLabelCode = it->asString();
             } else if (member == "isCenterPoint") {
-                checkPoint->m_isCenterPoint = it->asInt() == 1;
+                checkPoint->isCenterPoint = it->asInt() == 1;
             } else if (member == "emarkLng") {
-                checkPoint->m_x = it->asDouble();
+                checkPoint->x = it->asDouble();
             } else if (member == "emarkLat") {
-                checkPoint->m_y = it->asDouble();
+                checkPoint->y = it->asDouble();
             }
         }
     }
 
-    const std::vector<unsigned short> numbers = StringHelper::ToUInt16Array(checkPoint->m_eMarkLabelCode, "#");
+    const std::vector<unsigned short> numbers = StringHelper::ToUInt16Array(checkPoint->EMarkLabelCode, "#");
     if (numbers.size() != 2) {
         return;
     }
-    checkPoint->m_major = StringHelper::FromInt16X(numbers[0]);
-    checkPoint->m_minor = StringHelper::FromInt16X(numbers[1]);
+    checkPoint->major = StringHelper::FromInt16X(numbers[0]);
+    checkPoint->minor = StringHelper::FromInt16X(numbers[1]);
     const MapBeacon* beacon =
-        LocalizationHelper::FindBeacon(checkPoint->m_bleuuid + checkPoint->m_major + checkPoint->m_minor);
+        LocalizationHelper::FindBeacon(checkPoint->bleuuid + checkPoint->major + checkPoint->minor);
     if (beacon != nullptr) {
-        checkPoint->m_floor = beacon->m_floor;
-        checkPoint->m_x = beacon->m_x / 1000000.0;
-        checkPoint->m_y = beacon->m_y / 1000000.0;
+        checkPoint->floor = beacon->m_floor;
+        checkPoint->x = beacon->m_x / 1000000.0;
+        checkPoint->y = beacon->m_y / 1000000.0;
     } else {
-        checkPoint->m_floor = -1;
+        checkPoint->floor = -1;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LocationEngine/Wayfix_JsonEscape.h"
 #include "LocationEngine/Wayfix_ScanInfo.h"
 
 namespace tarvo {
@@ -18,10 +19,6 @@ std::string ReplayJsonText(const std::vector<OrientationScanInfo>& batch);
 std::string ReplayJsonText(const std::vector<BeaconScanInfo>& batch);
 std::string ReplayJsonText(const std::vector<GPSScanInfo>& batch);
 std::string ReplayJsonText(const std::vector<WifiScanInfo>& batch);
-
-// Appends text as the contents of a JSON string: '"' and '\' and the control
-// characters below 0x20 are escaped, every other byte is copied.
-void AppendJsonEscaped(std::string& out, const std::string& text);
 
 } // namespace tarvo
 

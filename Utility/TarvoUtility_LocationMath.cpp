@@ -1,12 +1,19 @@
 #include "Utility/TarvoUtility_LocationMath.h"
 
+#include <cctype>
 #include <cmath>
 
+#include "LocationEngine/Wayfix_CipherSettings.h"
+#include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_Assert.h"
 #include "Utility/TarvoUtility_Geodesy.h"
 #include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_Matrix4x4.h"
 #include "Utility/TarvoUtility_StringHelper.h"
+
+#if !defined(SITEPOS_BEACON_ID_MIX_0_HEX) || !defined(SITEPOS_BEACON_ID_MIX_1_HEX)
+#error "beacon identifier settings missing: build through cmake/Settings.cmake"
+#endif
 
 namespace tarvo {
 
@@ -14,6 +21,59 @@ namespace {
 // Written out rather than taken from TarvoMath: the results depend on these exact values.
 const double kPi = 3.141592653589793;
 const double kEarthRadius = 6378137.0;
+
+// A part (start, length) of the advertisement text; cut at the end of the
+// text, refused when it would start beyond it.
+bool Slice(const std::string& text, size_t start, size_t length, std::string& part)
+{
+    if (start > text.size()) {
+        return false;
+    }
+    part = text.substr(start, length);
+    return true;
+}
+
+// The key byte: two hexadecimal digits at start.
+bool KeyByte(const std::string& text, size_t start, unsigned char& key)
+{
+    std::string digits;
+    if (!Slice(text, start, 2, digits) || digits.size() < 2) {
+        return false;
+    }
+    key = static_cast<unsigned char>(StringHelper::ToInt32X(digits.c_str()) & 0xFF);
+    return true;
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The three 4-digit parts of id modes 0 and 2.
+bool ThreeParts(const std::string& text, const size_t (&starts)[3], std::string (&parts)[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!Slice(text, starts[i], 4, parts[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string JoinZeroed(std::string (&parts)[3], const LocationConfig& config)
+{
+    if (config.ZERO_BEACON_PREFIX) {
+        parts[0] = "0000";
+    }
+    if (config.ZERO_BEACON_MAJOR) {
+        parts[1] = "0000";
+    }
+    return parts[0] + parts[1] + parts[2];
+}
+
 } // namespace
 
 int LocationMath::getAngleByTwoPoint(Vector3<double> a, Vector3<double> b)
@@ -92,6 +152,89 @@ char LocationMath::intToHexChar(int value)
 {
     TVO_ASSERT(value >= 0 && value < 16);
     return "0123456789ABCDEF"[value];
+}
+
+std::string LocationMath::GetBeaconMac(std::string hexText, int mode)
+{
+    const LocationConfig& config = *Singleton<LocationConfig>::Instance();
+    std::string parts[3];
+    if (mode == 2) {
+        static const size_t kStarts[3] = {0, 4, 8};
+        if (!ThreeParts(hexText, kStarts, parts)) {
+            return std::string();
+        }
+        return JoinZeroed(parts, config);
+    }
+    if (mode == 1) {
+        std::string id;
+        if (!Slice(hexText, 14, 12, id)) {
+            return std::string();
+        }
+        if (!config.DESCRAMBLE_BEACON_ID) {
+            return id;
+        }
+        unsigned char key = 0;
+        if (!KeyByte(hexText, 26, key)) {
+            return std::string();
+        }
+        return decodeToStr(id, key, 0);
+    }
+    if (mode == 0) {
+        static const size_t kStarts[3] = {18, 50, 54};
+        if (!ThreeParts(hexText, kStarts, parts)) {
+            return std::string();
+        }
+        if (config.DESCRAMBLE_BEACON_ID) {
+            unsigned char key = 0;
+            if (!KeyByte(hexText, 116, key)) {
+                return std::string();
+            }
+            for (std::string& part : parts) {
+                part = decodeToStr(part, key, 1);
+            }
+        } else {
+            for (std::string& part : parts) {
+                part = UpperCase(part);
+            }
+        }
+        return JoinZeroed(parts, config);
+    }
+    return std::string();
+}
+
+std::string LocationMath::decodeToStr(std::string hexPart, unsigned char key, int variant)
+{
+    static const unsigned char kMix[2] = {settings::HexByte(SITEPOS_BEACON_ID_MIX_0_HEX, 0),
+                                          settings::HexByte(SITEPOS_BEACON_ID_MIX_1_HEX, 0)};
+    if (variant != 0 && variant != 1) {
+        return std::string();
+    }
+    return decodeToStr(hexPart, key, kMix[variant]);
+}
+
+std::string LocationMath::decodeToStr(std::string hexPart, unsigned char key, unsigned char mix)
+{
+    unsigned char* bytes = nullptr;
+    const int count = hexStringToBytes(hexPart, &bytes);
+    decode(bytes, count, getDecodeKey(key, mix), bytes);
+    std::string text = bytesToHexString(bytes, count);
+    delete[] bytes;
+    return text;
+}
+
+unsigned char LocationMath::getDecodeKey(unsigned char a, unsigned char b)
+{
+    return static_cast<unsigned char>(a ^ b);
+}
+
+void LocationMath::decode(unsigned char* src, int length, unsigned char key, unsigned char* dst)
+{
+    if (src == nullptr || dst == nullptr) {
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        dst[i] = static_cast<unsigned char>(src[i] ^ key);
+    }
 }
 
 } // namespace tarvo

@@ -24,6 +24,20 @@ public:
     static int hexStringToBytes(std::string const& text, unsigned char** out);
     static std::string bytesToHexString(unsigned char const* bytes, int count);
     static char intToHexChar(int value);
+
+    // Beacon identifier cut out of an advertisement's hexadecimal text in id
+    // mode 0, 1 or 2, de-scrambled and zeroed as the LocationConfig flags say.
+    // Empty for any other mode and when a part or the key byte starts beyond
+    // the end of the text or the key byte has fewer than two digits.
+    static std::string GetBeaconMac(std::string hexText, int mode);
+    // De-scrambles with the key byte and the mixing byte of variant 0 or 1
+    // (deployment settings); empty for any other variant.
+    static std::string decodeToStr(std::string hexPart, unsigned char key, int variant);
+    // Every byte of the part XOR (key XOR mix), as upper-case hexadecimal.
+    static std::string decodeToStr(std::string hexPart, unsigned char key, unsigned char mix);
+    static unsigned char getDecodeKey(unsigned char a, unsigned char b);
+    // dst[i] = src[i] XOR key; src and dst may be the same buffer.
+    static void decode(unsigned char* src, int length, unsigned char key, unsigned char* dst);
 };
 
 } // namespace tarvo

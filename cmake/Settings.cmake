@@ -47,9 +47,21 @@ sitepos_hex_setting(SITEPOS_AES_256_IV 16)
 sitepos_text_setting(SITEPOS_DES_KEY 8)
 sitepos_hex_setting(SITEPOS_DES_IV 8)
 
+# Mixing bytes of the beacon identifier de-scrambler (two hexadecimal digits
+# each): variant 0 for advertisements read in id mode 1, variant 1 for id mode 0.
+set(SITEPOS_TEST_BEACON_ID_MIX_0 "5A")
+set(SITEPOS_TEST_BEACON_ID_MIX_1 "C3")
+set(SITEPOS_BEACON_ID_MIX_0 "${SITEPOS_TEST_BEACON_ID_MIX_0}" CACHE STRING
+    "Mixing byte of the beacon identifier de-scrambler, id mode 1 (2 hexadecimal digits)")
+set(SITEPOS_BEACON_ID_MIX_1 "${SITEPOS_TEST_BEACON_ID_MIX_1}" CACHE STRING
+    "Mixing byte of the beacon identifier de-scrambler, id mode 0 (2 hexadecimal digits)")
+mark_as_advanced(SITEPOS_BEACON_ID_MIX_0 SITEPOS_BEACON_ID_MIX_1)
+sitepos_hex_setting(SITEPOS_BEACON_ID_MIX_0 1)
+sitepos_hex_setting(SITEPOS_BEACON_ID_MIX_1 1)
+
 # A build that still carries a test value says so once, by name only.
 set(test_valued)
-foreach(setting AES_256_KEY AES_256_IV DES_KEY DES_IV)
+foreach(setting AES_256_KEY AES_256_IV DES_KEY DES_IV BEACON_ID_MIX_0 BEACON_ID_MIX_1)
     if("${SITEPOS_${setting}}" STREQUAL "${SITEPOS_TEST_${setting}}")
         list(APPEND test_valued SITEPOS_${setting})
     endif()

@@ -314,6 +314,7 @@ TEST(BeaconMapHelpersTest, GetDegree)
         {1000, 0, 1.0, -0.0000019, -1},           // truncated toward zero
         {1000, 0, -1.0, -0.0000019, -1},
         {1000, 1000, -73.5, -74.0, -73500000},
+        {1000, 36, 419040.5 / 3600, 418680.0 / 3600, 116303604},  // bounds as read from arc-seconds
         {0, 5, 1.0, 0.0, 0},                       // no finite result
         {1, 1, 1e300, 0.0, 0},                     // beyond int32
     };

@@ -61,38 +61,38 @@ TEST_F(CheckPointTest, FixtureFileGivesKeysFieldsAndBeaconPositions)
 
     const CheckPoint* a = manager->Find("AB8100010002");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->m_id, 1);
-    EXPECT_EQ(a->m_bleuuid, "AB81");
-    EXPECT_EQ(a->m_floorText, "1F");
-    EXPECT_EQ(a->m_workPosition, "Gate A");
-    EXPECT_EQ(a->m_location, "north");
-    EXPECT_EQ(a->m_eMarkLabelCode, "1#2");
-    EXPECT_EQ(a->m_major, "0001");
-    EXPECT_EQ(a->m_minor, "0002");
-    EXPECT_TRUE(a->m_isCenterPoint);
+    EXPECT_EQ(a->ID, 1);
+    EXPECT_EQ(a->bleuuid, "AB81");
+    EXPECT_EQ(a->Floor, "1F");
+    EXPECT_EQ(a->WorkPosition, "Gate A");
+    EXPECT_EQ(a->Location, "north");
+    EXPECT_EQ(a->EMarkLabelCode, "1#2");
+    EXPECT_EQ(a->major, "0001");
+    EXPECT_EQ(a->minor, "0002");
+    EXPECT_TRUE(a->isCenterPoint);
     // Position and floor come from the map beacon, not from the file.
-    EXPECT_EQ(a->m_floor, 0);
-    EXPECT_DOUBLE_EQ(a->m_x, 116.3125);
-    EXPECT_DOUBLE_EQ(a->m_y, 39.90625);
+    EXPECT_EQ(a->floor, 0);
+    EXPECT_DOUBLE_EQ(a->x, 116.3125);
+    EXPECT_DOUBLE_EQ(a->y, 39.90625);
 
     const CheckPoint* b = manager->Find("AB8100010003");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->m_floor, 1);
-    EXPECT_DOUBLE_EQ(b->m_x, 116.375);
-    EXPECT_DOUBLE_EQ(b->m_y, 40.0);
+    EXPECT_EQ(b->floor, 1);
+    EXPECT_DOUBLE_EQ(b->x, 116.375);
+    EXPECT_DOUBLE_EQ(b->y, 40.0);
 
     // A beacon missing from the map: floor -1 and the file's position.
     const CheckPoint* desk = manager->Find("AB8100090009");
     ASSERT_NE(desk, nullptr);
-    EXPECT_EQ(desk->m_floor, -1);
-    EXPECT_DOUBLE_EQ(desk->m_x, 116.26);
-    EXPECT_DOUBLE_EQ(desk->m_y, 39.88);
+    EXPECT_EQ(desk->floor, -1);
+    EXPECT_DOUBLE_EQ(desk->x, 116.26);
+    EXPECT_DOUBLE_EQ(desk->y, 39.88);
 
     const CheckPoint* kiosk = manager->Find("10#20#30");
     ASSERT_NE(kiosk, nullptr);
-    EXPECT_EQ(kiosk->m_floor, 0);
-    EXPECT_FALSE(kiosk->m_isCenterPoint);  // 2 is not 1
-    EXPECT_TRUE(kiosk->m_major.empty());
+    EXPECT_EQ(kiosk->floor, 0);
+    EXPECT_FALSE(kiosk->isCenterPoint);  // 2 is not 1
+    EXPECT_TRUE(kiosk->major.empty());
     EXPECT_EQ(manager->Find("nothing"), nullptr);
 }
 
@@ -124,8 +124,8 @@ TEST_F(CheckPointTest, LabelsFormKeys)
         ASSERT_EQ(manager->m_checkPoints.size(), 1u);
         const CheckPoint* cp = manager->Find(c.key);
         ASSERT_NE(cp, nullptr);
-        EXPECT_EQ(cp->m_floor, c.floor);
-        EXPECT_DOUBLE_EQ(cp->m_x, c.x);
+        EXPECT_EQ(cp->floor, c.floor);
+        EXPECT_DOUBLE_EQ(cp->x, c.x);
     }
 }
 
@@ -139,12 +139,12 @@ TEST_F(CheckPointTest, FirstCheckPointOfAKeyStays)
         "text"])");
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->m_checkPoints.size(), 2u);
-    EXPECT_EQ(manager->Find("AB8100010002")->m_workPosition, "first");
+    EXPECT_EQ(manager->Find("AB8100010002")->WorkPosition, "first");
     // An element that is no object gives an empty check point under the empty key.
     const CheckPoint* empty = manager->Find("");
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->m_workPosition, "");
-    EXPECT_EQ(empty->m_id, 0);
+    EXPECT_EQ(empty->WorkPosition, "");
+    EXPECT_EQ(empty->ID, 0);
 }
 
 TEST_F(CheckPointTest, UnreadableFilesGiveNull)

@@ -86,13 +86,13 @@ TEST_F(FingerprintReaderTest, LoadsTheTestBuilding)
     ASSERT_EQ(p0.m_records.size(), 2u);
     // Range -100..-20: one step is 0.8 dBm, 25 steps above the minimum is -80.
     EXPECT_DOUBLE_EQ(p0.m_records[0]->m_avgRssi, -80.0);
-    EXPECT_DOUBLE_EQ(p0.m_records[1]->m_avgRssi, static_cast<double>(0.8f * 50.0f + -100.0f));
+    EXPECT_DOUBLE_EQ(p0.m_records[1]->m_avgRssi, -60.0);
     EXPECT_EQ(p0.m_records[0]->m_id, "1A2B000300FF");  // id mapped back to the key
     EXPECT_EQ(p0.m_records[0]->m_key, "1A2B000300FF");
     EXPECT_EQ(p0.m_records[0]->m_ssid, "1A2B000300FF");
     const tarvo::RSSFingerPrintPoint& p1 = *f0.m_ways[0]->m_points[1];
-    EXPECT_DOUBLE_EQ(p1.m_longitude, 116.25 + 0.5 * 0.125);
-    EXPECT_DOUBLE_EQ(p1.m_latitude, 39.875 + 0.25 * 0.125);
+    EXPECT_DOUBLE_EQ(p1.m_longitude, 116.3125);
+    EXPECT_DOUBLE_EQ(p1.m_latitude, 39.90625);
     EXPECT_EQ(p1.m_records.at(1)->m_key, "AB8100010003");  // a beacon of the other floor
     EXPECT_DOUBLE_EQ(p1.m_records.at(1)->m_avgRssi, -100.0);
     ASSERT_EQ(data->m_floors[1]->m_ways.size(), 2u);
@@ -230,4 +230,23 @@ TEST_F(FingerprintReaderTest, InconsistentFilesFail)
     const size_t firstWayHeader = 4 + 48 + (8 + 2 * 12) + (8 + 12) + 56 + 8;
     bytes[firstWayHeader + 7] = 0x7F;
     EXPECT_EQ(ParseBytes(bytes), nullptr);
+}
+
+// Divided by the scale first: other orders differ in the last bit.
+TEST(FingerprintDecompressTest, QuantityScaledIntoTheRange)
+{
+    struct Case {
+        unsigned short q;
+        double min, max;
+        double expected;
+    } cases[] = {
+        {4691, 116.3, 116.4, 116.34691000000001},  // 116.34691 when multiplied first
+        {0, 116.3, 116.4, 116.3},
+        {10000, 116.3, 116.4, 116.4},
+        {5000, 39.875, 40.0, 39.9375},
+        {65535, 0.0, 1.0, 6.5535},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tarvo::decompressData(c.q, c.min, c.max, 10000), c.expected) << c.q << " " << c.min;
+    }
 }

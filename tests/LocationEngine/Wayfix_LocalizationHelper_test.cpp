@@ -194,8 +194,8 @@ TEST_F(MatchBeaconTest, SortsScansAndMarkersStrongestFirst)
     EXPECT_EQ(markers[2].m_rssi, -80);
     EXPECT_EQ(markers[2].m_kind, 1);
     EXPECT_EQ(markers[2].m_floor, 0);
-    EXPECT_DOUBLE_EQ(markers[2].m_x, static_cast<int>(Lon(500) * 1000000) / 1000000.0);
-    EXPECT_DOUBLE_EQ(markers[2].m_y, static_cast<int>(Lat(511) * 1000000) / 1000000.0);
+    EXPECT_EQ(markers[2].m_x, 116.3125);  // grid cell (500, 511), stored in millionths
+    EXPECT_EQ(markers[2].m_y, 39.938875);
     EXPECT_TRUE(markers[2].m_tag.empty());
 
     const BeaconMarker& upper = markers[0].m_floor == 1 ? markers[0] : markers[1];

@@ -117,11 +117,6 @@ void CaptureTrace(int, const char*, const char* text)
     g_traces.push_back(text);
 }
 
-int Millionths(unsigned raw, double max, double min)
-{
-    return static_cast<int>(((raw * (max - min)) / 1000 + min) * 1000000);
-}
-
 } // namespace
 
 TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
@@ -153,7 +148,7 @@ TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
         {"AB8100010002", 2, 0, 116312500, 39906250},
         {"AB8100010003", 10, 1, 116375000, 40000000},
         // Bytes above 0x7F are hex of the unsigned byte; positions are truncated.
-        {"F0E1D2C3B4A5", 1, 1, Millionths(8, 116.375, 116.25), Millionths(16, 40.0, 39.875)},
+        {"F0E1D2C3B4A5", 1, 1, 116251000, 39877000},
     };
     const std::vector<const MapBeacon*> beacons = Beacons(building);
     ASSERT_EQ(beacons.size(), 4u);
@@ -172,9 +167,9 @@ TEST_F(MapDataTest, LaunchLoadsTheTestBuilding)
     EXPECT_EQ(checkPoints->m_checkPoints.size(), 4u);
     const CheckPoint* gateA = checkPoints->Find("AB8100010002");
     ASSERT_NE(gateA, nullptr);
-    EXPECT_EQ(gateA->m_floor, 0);
-    EXPECT_DOUBLE_EQ(gateA->m_x, 116.3125);
-    EXPECT_EQ(checkPoints->Find("AB8100090009")->m_floor, -1);
+    EXPECT_EQ(gateA->floor, 0);
+    EXPECT_DOUBLE_EQ(gateA->x, 116.3125);
+    EXPECT_EQ(checkPoints->Find("AB8100090009")->floor, -1);
 
     // Regions and triggers, with the device configuration applied first.
     GeofenceBuildingObject* regions = Map()->GetRegions();
@@ -235,8 +230,8 @@ TEST_F(MapDataTest, FingerprintModeLoadsTheSurveyBuilding)
     ASSERT_NE(Map()->GetCheckPoints(), nullptr);
     const CheckPoint* gateB = Map()->GetCheckPoints()->Find("AB8100010003");
     ASSERT_NE(gateB, nullptr);
-    EXPECT_EQ(gateB->m_floor, 1);
-    EXPECT_DOUBLE_EQ(gateB->m_x, 116 / 1000000.0);
+    EXPECT_EQ(gateB->floor, 1);
+    EXPECT_DOUBLE_EQ(gateB->x, 116 / 1000000.0);
     EXPECT_NE(Map()->GetRegions(), nullptr);
     EXPECT_NE(Map()->GetTriggers(), nullptr);
 }
@@ -327,7 +322,7 @@ TEST_F(MapDataTest, ResourceDirectorySeparatorAndCryptFlag)
         EXPECT_EQ(Map()->GetBuildingCount(), 0);
         EXPECT_NE(Map()->GetRegions(), nullptr);
         ASSERT_NE(Map()->GetCheckPoints(), nullptr);
-        EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010002")->m_floor, -1);
+        EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010002")->floor, -1);
         Map()->Finalize();
     }
 

@@ -92,6 +92,45 @@ PositioningBuilding PositioningBuilding::Default()
     return b;
 }
 
+std::vector<PlacedCheckPoint> PositioningBuilding::DefaultCheckPoints()
+{
+    return {
+        {1, "A00000000001", "Gate1", "north"},
+        {2, "A00000000003", "Gate3", ""},
+        {3, "A00000000007", "Desk7", "east"},
+        {4, "B10000000004", "Lift", ""},
+        {5, "D00000000009", "Ghost", ""},
+    };
+}
+
+std::string PositioningBuilding::LabelOf(const std::string& beaconId)
+{
+    return std::to_string(std::stoul(beaconId.substr(4, 4), nullptr, 16)) + "#" +
+           std::to_string(std::stoul(beaconId.substr(8, 4), nullptr, 16));
+}
+
+std::string PositioningBuilding::CheckPointsJson() const
+{
+    std::string json = "[";
+    for (size_t i = 0; i < checkPoints.size(); ++i) {
+        const PlacedCheckPoint& c = checkPoints[i];
+        json += std::string(i ? "," : "") + "\n  { \"ID\": " + std::to_string(c.id) + ", \"bleuuid\": \"" +
+                c.beaconId.substr(0, 4) + "\", \"EMarkLabelCode\": \"" + LabelOf(c.beaconId) +
+                "\", \"WorkPosition\": \"" + c.workPosition + "\", \"Location\": \"" + c.location +
+                "\", \"Floor\": \"F\", \"isCenterPoint\": 0, \"emarkLng\": " + Number(originLon) +
+                ", \"emarkLat\": " + Number(originLat) + " }";
+    }
+    json += "\n]\n";
+    return json;
+}
+
+void PositioningBuilding::WriteCheckPointFile(const std::string& resDir) const
+{
+    const std::string dir = resDir + "/" + buildingId;
+    std::filesystem::create_directories(dir);
+    WriteTextFile(dir + "/check_points.json", CheckPointsJson());
+}
+
 const PlacedBeacon* PositioningBuilding::Find(const std::string& id) const
 {
     for (const PlacedBeacon& beacon : beacons) {

@@ -45,6 +45,15 @@ struct PlacedRegion {
     int configId;                     // region configuration, -1 for none
 };
 
+// A check point of "check_points.json" on a beacon (which need not be in the
+// map): bleuuid and the major#minor label are formed from its identifier.
+struct PlacedCheckPoint {
+    int id;
+    std::string beaconId;  // 12 hex characters
+    std::string workPosition;  // JSON string contents, written as they stand
+    std::string location;
+};
+
 // A region configuration of "geofenceConfigSet": its parameters are those of
 // a device model of the same name, given as JSON members ("\"SMOOTH_NEAR\": 0.8").
 struct RegionConfig {
@@ -67,8 +76,15 @@ struct PositioningBuilding {
     std::vector<PlacedRegion> regions;
     std::vector<RegionConfig> regionConfigs;
     std::string osName = "android";  // option "osName" that selects the region configurations
+    std::vector<PlacedCheckPoint> checkPoints;  // written only by WriteCheckPointFile
 
     static PositioningBuilding Default();
+    // Check points for Default(), in metres:
+    // 1 "Gate1" (Location "north") on A00000000001 at (0, 2) of floor 0;
+    // 2 "Gate3" on A00000000003 at (16, 2); 3 "Desk7" ("east") on
+    // A00000000007 at (48, 2); 4 "Lift" on B10000000004 at (28, -2.5) of
+    // floor 1; 5 "Ghost" on D00000000009, a beacon that is not in the map.
+    static std::vector<PlacedCheckPoint> DefaultCheckPoints();
 
     double Lon(double east) const;
     double Lat(double north) const;
@@ -80,6 +96,11 @@ struct PositioningBuilding {
     // each starting with a comma; regions in labels get that name and description.
     std::string FloorMembersJson(const std::vector<PlacedRegion>& regions,
                                  const std::map<int, RegionLabel>& labels) const;
+    // <resDir>/<id>/check_points.json from checkPoints (the directory must exist).
+    void WriteCheckPointFile(const std::string& resDir) const;
+    std::string CheckPointsJson() const;
+    // The "major#minor" label of a beacon identifier, in decimal.
+    static std::string LabelOf(const std::string& beaconId);
 
     // Path-loss RSSI (dBm, rounded) of a beacon heard at (east, north) on a
     // floor: -59 - 20 log10(d), 15 dB less per floor between.

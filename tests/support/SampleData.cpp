@@ -312,6 +312,10 @@ bool ReadDescription(const Json::Value& root, Description& d, std::string& error
         beacon.checkPoint = b.isObject() && b.isMember("checkPoint") ? r.Text(b, "checkPoint", "beacon") : "";
         const int kind = static_cast<int>(r.NumberOr(b, "kind", 1, "beacon"));
         d.beacons.push_back(beacon);
+        if (!beacon.checkPoint.empty()) {
+            d.map.checkPoints.push_back(PlacedCheckPoint{static_cast<int>(d.map.checkPoints.size()) + 1, beacon.id,
+                                                         beacon.checkPoint, d.floorNames[static_cast<size_t>(beacon.floor)]});
+        }
         d.map.beacons.push_back(PlacedBeacon{beacon.id, beacon.floor, static_cast<uint8_t>(kind), beacon.east, beacon.north});
         d.survey.beacons.push_back(SurveyBeacon{beacon.major, beacon.minor, beacon.floor, beacon.east, beacon.north});
     }
@@ -380,25 +384,6 @@ std::string DeviceConfigJson(const Description& d)
 std::string TriggerJson(const Description& d)
 {
     return "{" + d.map.FloorMembersJson(d.triggers, d.triggerLabels).substr(1) + "\n}\n";
-}
-
-std::string CheckPointsJson(const Description& d)
-{
-    std::string json = "[";
-    int number = 0;
-    for (const SampleBeacon& b : d.beacons) {
-        if (b.checkPoint.empty()) {
-            continue;
-        }
-        ++number;
-        json += std::string(number == 1 ? "\n" : ",\n") + "  { \"ID\": " + std::to_string(number) +
-                ", \"bleuuid\": \"AB81\", \"EMarkLabelCode\": \"" + std::to_string(b.major) + "#" +
-                std::to_string(b.minor) + "\", \"Floor\": \"" + d.floorNames[static_cast<size_t>(b.floor)] +
-                "\", \"WorkPosition\": \"" + b.checkPoint + "\", \"Location\": \"" +
-                d.floorNames[static_cast<size_t>(b.floor)] + "\", \"isCenterPoint\": 0, \"emarkLng\": " +
-                Format("%.10f", d.map.Lon(b.east)) + ", \"emarkLat\": " + Format("%.10f", d.map.Lat(b.north)) + " }";
-    }
-    return json + "\n]\n";
 }
 
 std::string Values(double a, double b, double c, const char* format)
@@ -517,6 +502,7 @@ bool WriteSampleData(const std::string& descriptionPath, const std::string& outD
         return false;
     }
     d.map.WriteFiles(resDir);
+    d.map.WriteCheckPointFile(resDir);
     d.survey.WriteFiles(resDir);
     RecordingFile recording;
     recording.hasWifi = true;
@@ -525,7 +511,6 @@ bool WriteSampleData(const std::string& descriptionPath, const std::string& outD
     WriteWalk(d, recording, lines);
     const bool ok = WriteTextFile(dir + "/device_config.json", DeviceConfigJson(d)) &&
                     WriteTextFile(dir + "/trigger.json", TriggerJson(d)) &&
-                    WriteTextFile(dir + "/check_points.json", CheckPointsJson(d)) &&
                     WriteRecording(outDir + "/recording.db", recording) &&
                     WriteTextFile(outDir + "/walk.jsonl", lines);
     for (const std::string& name : SampleFileNames(d.map.buildingId)) {

@@ -1,0 +1,18 @@
+#ifndef WAYFIX_JSONESCAPE_H
+#define WAYFIX_JSONESCAPE_H
+
+#include <string>
+
+namespace tarvo {
+
+// Appends text as the contents of a JSON string: '"' and '\' and the control
+// characters below 0x20 are escaped, every other byte is copied, so text
+// without them comes out unchanged.
+void AppendJsonEscaped(std::string& out, const std::string& text);
+
+// The same as a new text.
+std::string JsonEscaped(const std::string& text);
+
+} // namespace tarvo
+
+#endif

@@ -1,0 +1,78 @@
+#ifndef SITEPOS_TEST_CHECKPOINTEVALUATIONFIXTURE_H
+#define SITEPOS_TEST_CHECKPOINTEVALUATIONFIXTURE_H
+
+// A BLE evaluation wired by hand as the engine would wire it: a framework
+// stand-in holding the target state, a SensorManager for walking events, a
+// recorder of the fixes, the synthetic positioning building (with its check
+// points) and an injected engine clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LocationEngine/Wayfix_BeaconEvaluationBase.h"
+#include "LocationEngine/Wayfix_ConfigOptions.h"
+#include "LocationEngine/Wayfix_LocationConfig.h"
+#include "LocationEngine/Wayfix_SensorEvents.h"
+#include "LocationEngine/Wayfix_SensorManager.h"
+#include "LocationEngine/Wayfix_TargetState.h"
+#include "support/BuildingFixture.h"
+#include "support/PositioningBuildingFixture.h"
+
+namespace sitepos_test {
+
+class StateFramework
+    : public tarvo::RuntimeExtensionImpl<
+          tarvo::SensorEventsSourceImpl<tarvo::SharedObjectImpl<tarvo::ILocalizationFramework>>> {
+public:
+    tarvo::ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
+    tarvo::IConfigOptions* GetConfigOptions() override { return nullptr; }
+
+    tarvo::LocalizationTargetState m_state;
+};
+
+class FixRecorder : public tarvo::ILocalizationEventsListener {
+public:
+    void OnLocalizationUpdated(const tarvo::LocalizationEventArgs& e) override { m_fixes.push_back(e); }
+
+    std::vector<tarvo::LocalizationEventArgs> m_fixes;
+};
+
+class CheckPointEvaluationFixture : public ::testing::Test {
+public:
+    static double s_now;  // the engine clock, ms
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the building (check points unless withCheckPoints is false),
+    // sets the framework, initialises and launches eval, which the fixture
+    // then owns. The recorder listens to its fixes.
+    void Launch(tarvo::BeaconEvaluationBase* eval, bool withCheckPoints = true, bool withRegions = true);
+
+    // Sightings at a place of the building at the engine clock's time.
+    std::vector<tarvo::BeaconScanInfo> ScanAt(double east, double north, int floor);
+    // Delivers a scan at the place to the evaluation.
+    void ScanOnce(double east, double north, int floor);
+    void Advance(double ms) { s_now += ms; }
+
+    tarvo::ILocalizationTargetState* State() { return &m_framework.m_state; }
+    std::vector<tarvo::LocalizationEventArgs>& Fixes() { return m_recorder.m_fixes; }
+    std::string Result() { return State()->getCheckPointResult(); }
+    static tarvo::LocationConfig* Config();
+
+    tarvo::LocationConfig m_savedConfig;
+    TempDir m_dir;
+    PositioningBuilding m_building;
+    tarvo::ConfigOptionsAsJSON m_options;
+    StateFramework m_framework;
+    FixRecorder m_recorder;
+    tarvo::BeaconEvaluationBase* m_eval = nullptr;
+    tarvo::SensorManager* m_sensors = nullptr;
+};
+
+} // namespace sitepos_test
+
+#endif
