@@ -43,7 +43,16 @@ int TVO_GetDataFromAsset(const char* name, unsigned char*& data, int& size)
         AAsset_close(asset);
         return 1;
     }
-    int got = length > 0 ? AAsset_read(asset, data, static_cast<size_t>(length)) : 0;
+    // A read may deliver fewer bytes than asked for: go on until every byte
+    // is in or the asset ends.
+    off_t got = 0;
+    while (got < length) {
+        int n = AAsset_read(asset, data + got, static_cast<size_t>(length - got));
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
     AAsset_close(asset);
     if (got != length) {
         // A partial asset is no asset: the caller would parse cut data.

@@ -568,6 +568,16 @@ void SphericalTransform::LocalBoxOfCorners(const Vec* corners, int count, Vec& m
     }
 }
 
+AxisAlignedBox3<double> SphericalTransform::ToAABB(LonLatBox* box) const
+{
+    AxisAlignedBox3<double> local;
+    local.MakeInvalid();
+    if (box != nullptr) {
+        LocalBoxOfCorners(box->m_corners, 8, local.m_min, local.m_max);
+    }
+    return local;
+}
+
 void SphericalTransform::SpatialRelationBetweenSphericalTransforms(const SphericalTransform& a,
                                                                    const SphericalTransform& b, Vec& t,
                                                                    Quaternion<double>& q, Vec& s)

@@ -1,6 +1,7 @@
 #ifndef TARVOUTILITY_GEODESY_H
 #define TARVOUTILITY_GEODESY_H
 
+#include "Utility/TarvoUtility_LonLatRect.h"
 #include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_Matrix4x4.h"
 #include "Utility/TarvoUtility_Vector3.h"
@@ -154,6 +155,7 @@ public:
     virtual Matrix4x4<float> GetWToLTransform_f() const { return Matrix4x4<float>(); }
     virtual Vector3<double> GetPosition_d() const { return Vector3<double>(); }
     virtual Vector3<float> GetPosition_f() const { return Vector3<float>(); }
+    virtual AxisAlignedBox3<double> ToAABB(LonLatBox* box) const = 0;
     virtual void SetPosition(const Vector3<double>&) {}
     virtual void SetRotate(const Vector3<double>&) {}
     virtual void SetScale(const Vector3<double>&) {}
@@ -175,6 +177,9 @@ public:
     Matrix4x4<float> GetWToLTransform_f() const override;
     Vector3<double> GetPosition_d() const override { return m_position; }
     Vector3<float> GetPosition_f() const override;
+    // Local box of all eight corners, each moved into the local frame first;
+    // the invalid box for a null argument.
+    AxisAlignedBox3<double> ToAABB(LonLatBox* box) const override;
     void SetPosition(const Vector3<double>& p) override { SetPositionGeo(p); }
     void SetRotate(const Vector3<double>& r) override;
     void SetScale(const Vector3<double>& s) override;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@ struct AAsset {
 namespace {
 
 AAssetManager g_manager = {0};
+std::atomic<size_t> g_read_limit{0};
 
 std::mutex& RootMutex()
 {
@@ -108,6 +110,10 @@ int AAsset_read(AAsset* asset, void* buf, size_t count)
     if (count > static_cast<size_t>(INT_MAX)) {
         count = static_cast<size_t>(INT_MAX);
     }
+    size_t limit = g_read_limit.load();
+    if (limit > 0 && count > limit) {
+        count = limit;
+    }
     size_t n = std::fread(buf, 1, count, asset->file);
     if (n == 0 && std::ferror(asset->file)) {
         return -1;
@@ -121,6 +127,11 @@ void AAsset_close(AAsset* asset)
         std::fclose(asset->file);
         delete asset;
     }
+}
+
+void sitepos_asset_set_read_limit(size_t bytes)
+{
+    g_read_limit.store(bytes);
 }
 
 void sitepos_asset_set_root(const char* dir)

@@ -37,6 +37,9 @@ void AAsset_close(AAsset* asset);
 // The folder that holds the assets; null clears it.
 void sitepos_asset_set_root(const char* dir);
 
+// Caps the bytes one AAsset_read delivers, as a real asset may; 0 lifts the cap.
+void sitepos_asset_set_read_limit(size_t bytes);
+
 } // extern "C"
 
 #endif

@@ -216,6 +216,22 @@ TEST_F(FileLoaderTest, AssetReaderTakesTheBareName)
     delete[] data;
 }
 
+TEST_F(FileLoaderTest, AssetDeliveredInSmallReadsArrivesWhole)
+{
+    const std::string bytes = "0123456789abcdefghij";
+    dir.Write("chunked.bin", bytes);
+    sitepos_asset_set_root(dir.Path().c_str());
+    TVO_SetAssetManager(StandInManager());
+    for (const size_t limit : {size_t(1), size_t(3), size_t(7)}) {
+        SCOPED_TRACE(testing::Message() << limit << " bytes per read");
+        sitepos_asset_set_read_limit(limit);
+        std::string got;
+        EXPECT_EQ(Load("assets://chunked.bin", &got), 0);
+        EXPECT_EQ(got, bytes);
+    }
+    sitepos_asset_set_read_limit(0);
+}
+
 TEST_F(FileLoaderTest, WritingFiles)
 {
     struct Case {

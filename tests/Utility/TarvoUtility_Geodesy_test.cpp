@@ -496,6 +496,40 @@ TEST(SphericalTransformTest, BoxOfTransformedCornersEnclosesEveryCorner)
     EXPECT_GT(hi.y, std::fmax(minOnly.y, maxOnly.y) + 10.0);
 }
 
+TEST(SphericalTransformTest, ToAABBIsTheTightLocalBoxOfAllEightBoxCorners)
+{
+    SphericalTransform t(0.2, 0.7, kR, 0.3, 0, 0);
+    LonLatBox box(0.71, 0.69, 0.21, 0.19, kR, kR + 500.0);
+    AxisAlignedBox3<double> local = t.ToAABB(&box);
+    // Every corner inside, and each face touched by one of them.
+    bool touches[6] = {false, false, false, false, false, false};
+    for (const V3d& corner : box.m_corners) {
+        V3d p = corner * t.GetWToLTransform_d();
+        const double c[3] = {p.x, p.y, p.z};
+        const double lo[3] = {local.m_min.x, local.m_min.y, local.m_min.z};
+        const double hi[3] = {local.m_max.x, local.m_max.y, local.m_max.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_LE(lo[axis], c[axis]);
+            EXPECT_GE(hi[axis], c[axis]);
+            touches[2 * axis] = touches[2 * axis] || c[axis] == lo[axis];
+            touches[2 * axis + 1] = touches[2 * axis + 1] || c[axis] == hi[axis];
+        }
+    }
+    for (bool touched : touches) {
+        EXPECT_TRUE(touched);
+    }
+    // Mapping only the geocentric box's extreme corners would miss corners.
+    AxisAlignedBox3<double> world = box.GetAABB();
+    V3d a = world.m_min * t.GetWToLTransform_d();
+    V3d b = world.m_max * t.GetWToLTransform_d();
+    EXPECT_LT(local.m_min.y, std::fmin(a.y, b.y) - 1.0);
+
+    const SpatialTransform& base = t;
+    AxisAlignedBox3<double> none = base.ToAABB(nullptr);
+    EXPECT_EQ(none.m_min.x, TarvoMath<double>::s_max_real);
+    EXPECT_EQ(none.m_max.x, -TarvoMath<double>::s_max_real);
+}
+
 TEST(SphericalTransformTest, MatrixBetweenTransformsMapsLocalToLocal)
 {
     SphericalTransform a(116.3 * kDeg, 39.9 * kDeg, kR, 0.4, 0, 0);
