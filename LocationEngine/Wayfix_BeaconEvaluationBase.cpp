@@ -6,6 +6,12 @@
 
 namespace tarvo {
 
+BeaconEvaluationBase::~BeaconEvaluationBase()
+{
+    // The framework may go with this evaluation: the map must not keep it.
+    Singleton<MapData>::Ptr()->DetachFramework(m_framework);
+}
+
 int BeaconEvaluationBase::Initialize()
 {
     return 0;
@@ -38,12 +44,8 @@ ILocalizationTargetState* BeaconEvaluationBase::CurrentTargetState()
 
 MapData* BeaconEvaluationBase::SharedMapData()
 {
-    MapData* map = Singleton<MapData>::Ptr();
     // The map data drops the state's pointers into regions it replaces or deletes.
-    if (m_framework != nullptr) {
-        map->SetFramework(m_framework);
-    }
-    return map;
+    return MapData::SharedFor(m_framework);
 }
 
 void BeaconEvaluationBase::AddLocalizationEventsListener(ILocalizationEventsListener* listener)

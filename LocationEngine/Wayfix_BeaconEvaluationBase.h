@@ -23,7 +23,7 @@ class BeaconEvaluationBase : public LocalizationExtensionImpl<SharedObjectImpl<I
                              public IWalkingStateEventListener {
 public:
     BeaconEvaluationBase() = default;
-    ~BeaconEvaluationBase() override = default;
+    ~BeaconEvaluationBase() override;
     BeaconEvaluationBase(const BeaconEvaluationBase&) = delete;
     BeaconEvaluationBase& operator=(const BeaconEvaluationBase&) = delete;
 

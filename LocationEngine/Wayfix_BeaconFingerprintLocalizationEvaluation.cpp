@@ -21,6 +21,8 @@ BeaconFingerprintLocalizationEvaluation::BeaconFingerprintLocalizationEvaluation
 
 BeaconFingerprintLocalizationEvaluation::~BeaconFingerprintLocalizationEvaluation()
 {
+    // The framework may go with this evaluation: the map must not keep it.
+    Singleton<MapData>::Ptr()->DetachFramework(m_framework);
     SafeDeleteSetNull(m_engine);
     SafeDeleteSetNull(m_matcher);
 }
@@ -32,12 +34,8 @@ int BeaconFingerprintLocalizationEvaluation::Initialize()
 
 MapData* BeaconFingerprintLocalizationEvaluation::SharedMapData()
 {
-    MapData* map = Singleton<MapData>::Ptr();
     // The map data drops the state's pointers into regions it replaces or deletes.
-    if (m_framework != nullptr) {
-        map->SetFramework(m_framework);
-    }
-    return map;
+    return MapData::SharedFor(m_framework);
 }
 
 int BeaconFingerprintLocalizationEvaluation::Launch(IConfigOptions* options)

@@ -11,7 +11,6 @@
 
 namespace tarvo {
 
-
 BeaconLocalizationEvaluation::BeaconLocalizationEvaluation() : m_floorDetermine(new ProbabilityFloorDetermine())
 {
     m_extensionName = "BeaconLocalizationEvaluation";

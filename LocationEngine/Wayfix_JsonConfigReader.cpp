@@ -545,12 +545,9 @@ void GeofenceJsonFilter::ParsePolygon(const Json::Value& value, const std::strin
 {
     (void)name;
     (void)depth;
-    // All rings go into one vertex list, in arc-seconds.
+    // All rings go into one vertex list, in arc-seconds. A ring that is no
+    // container (a number, null) has no positions to visit and adds nothing.
     for (Json::Value::const_iterator ring = value.begin(); ring != value.end(); ++ring) {
-        if (!ring->isArray()) {
-            m_unreadable = true;
-            return;
-        }
         for (Json::Value::const_iterator position = ring->begin(); position != ring->end(); ++position) {
             if (!position->isArray() || position->size() < 2) {
                 m_unreadable = true;

@@ -100,6 +100,9 @@ int MapData::Shutdown()
     m_buildings.clear();
     m_beaconIndexValid = false;
     DropRegions();
+    // Nothing of the framework's points into the map any more; the next
+    // Launch attaches again.
+    m_framework = nullptr;
     return 0;
 }
 
@@ -110,13 +113,41 @@ int MapData::Finalize()
     // events, and destroys them right after: nothing reads the replaced data
     // any more, and the framework pointer would soon dangle.
     FreeRetired();
-    m_framework = nullptr;
     return 0;
+}
+
+MapData* MapData::SharedFor(ILocalizationFramework* framework)
+{
+    MapData* map = Singleton<MapData>::Ptr();
+    if (framework != nullptr) {
+        map->AttachFramework(framework);
+    }
+    return map;
+}
+
+void MapData::AttachFramework(ILocalizationFramework* framework)
+{
+    m_framework = framework;
+}
+
+void MapData::DetachFramework(const ILocalizationFramework* framework)
+{
+    if (framework != nullptr && m_framework == framework) {
+        m_framework = nullptr;
+    }
 }
 
 int MapData::GetBuildingCount()
 {
     return static_cast<int>(m_buildings.size());
+}
+
+const MapBuilding* MapData::GetBuildingConst(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_buildings.size())) {
+        return nullptr;
+    }
+    return &m_buildings[static_cast<size_t>(index)];
 }
 
 MapBuilding* MapData::GetBuilding(int index)

@@ -18,9 +18,10 @@ class GeofenceBuildingObject;
 // Singleton<MapData>::Ptr(); the positioning evaluations forward their
 // Launch, Shutdown and Finalize to it.
 //
-// The target state keeps pointers into the regions and triggers: an
-// evaluation hands its framework over with SetFramework before Launch so that
-// those pointers can be dropped before the regions are deleted.
+// The target state keeps pointers into the regions and triggers: the engine
+// and every evaluation attach their framework before Launch so that those
+// pointers can be dropped before the regions are deleted, and the link is
+// cut at Shutdown, at Finalize and when that framework goes away.
 class MapData : public LocalizationExtensionImpl<SharedObjectImpl<ILocalizationExtension>> {
 public:
     MapData();
@@ -37,9 +38,20 @@ public:
     int Shutdown() override;
     int Finalize() override;
 
+    // The framework whose target state points into the regions; the last
+    // one attached wins. Detach forgets it only when it is that framework.
+    void AttachFramework(ILocalizationFramework* framework);
+    void DetachFramework(const ILocalizationFramework* framework);
+    ILocalizationFramework* GetAttachedFramework() const { return m_framework; }
+    // The singleton, with framework attached when it is not null: what every
+    // evaluation calls before it forwards a life-cycle step.
+    static MapData* SharedFor(ILocalizationFramework* framework);
+
     int GetBuildingCount();
     // The caller may change the building: the beacon index is rebuilt at its next use.
     MapBuilding* GetBuilding(int index);
+    // For readers: leaves the beacon index and the vectors FindBeacons returned valid.
+    const MapBuilding* GetBuildingConst(int index) const;
 
     // Map beacons with that id in walk order (building, floor, set, item), or
     // null when there is none: one hash lookup in place of a walk of the map.

@@ -2,7 +2,9 @@
 #define WAYFIX_SCANINFO_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Utility/TarvoUtility_Vector3.h"
 
@@ -21,8 +23,8 @@ enum ScanInfoKind : int32_t {
 };
 
 // Common head of every sample record. The records are plain values without
-// virtual functions: a heterogeneous ScanInfo* list must delete each record
-// as its own class (see DeleteScanInfo).
+// virtual functions: a heterogeneous list must delete each record as its own
+// class (see OwnedScanInfo).
 struct ScanInfo {
     int32_t m_id = 0;
     int32_t m_sourceValue1 = 0;  // carried unchanged from the producer
@@ -174,25 +176,22 @@ struct GPSScanInfo : SensorScanInfo {
     int32_t m_locationType = 0;
 };
 
-// Deletes a heap record held as ScanInfo* through its own class, chosen by
-// its kind code (the records have no virtual destructor). The kind must be
-// the record's own, as every constructor and Copy leave it.
-inline void DeleteScanInfo(ScanInfo* info)
+// A heap record held through its head. The records have no virtual
+// destructor and their kind field is writable, so the deleter for the
+// record's own class is fixed when the owner is made, from the static type.
+using OwnedScanInfo = std::unique_ptr<ScanInfo, void (*)(ScanInfo*)>;
+
+template <typename Record>
+void DeleteScanInfoAs(ScanInfo* info)
 {
-    if (info == nullptr) {
-        return;
-    }
-    switch (info->m_kind) {
-    case ScanKindWifi: delete static_cast<WifiScanInfo*>(info); break;
-    case ScanKindBLE: delete static_cast<BeaconScanInfo*>(info); break;
-    case ScanKindSensor: delete static_cast<SensorScanInfo*>(info); break;
-    case ScanKindAccelerometer: delete static_cast<AccelerometerScanInfo*>(info); break;
-    case ScanKindOrientation: delete static_cast<OrientationScanInfo*>(info); break;
-    case ScanKindMagnetic: delete static_cast<MagneticScanInfo*>(info); break;
-    case ScanKindPressure: delete static_cast<PressureScanInfo*>(info); break;
-    case ScanKindGPS: delete static_cast<GPSScanInfo*>(info); break;
-    default: delete info; break;
-    }
+    delete static_cast<Record*>(info);
+}
+
+template <typename Record>
+OwnedScanInfo OwnScanInfo(Record* record)
+{
+    static_assert(std::is_base_of<ScanInfo, Record>::value, "a sample record");
+    return OwnedScanInfo(record, &DeleteScanInfoAs<Record>);
 }
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #ifndef WAYFIX_SENSOREVENTS_H
 #define WAYFIX_SENSOREVENTS_H
 
+#include <cstddef>
 #include <vector>
 
 #include "LocationEngine/Wayfix_Extension.h"
@@ -14,97 +15,132 @@ class ILocalizationTargetState;
 
 // Listener interfaces. Payload vectors are the caller's: a listener sees what
 // earlier listeners left in them.
+//
+// Hosts hand the library listener objects of their own, so these interfaces
+// (and the sources) have nothing but their operations in the virtual table:
+// the first operation sits in slot 0. Nobody deletes through them, hence the
+// protected non-virtual destructors.
 class IBLEScanEventsListener {
 public:
-    virtual ~IBLEScanEventsListener() = default;
     virtual void OnBLEScanUpdated(std::vector<BeaconScanInfo>& scans) = 0;
+
+protected:
+    ~IBLEScanEventsListener() = default;
 };
 
 class IAccelerometerEventsListener {
 public:
-    virtual ~IAccelerometerEventsListener() = default;
     virtual void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>& samples) = 0;
+
+protected:
+    ~IAccelerometerEventsListener() = default;
 };
 
 class IOrientationEventsListener {
 public:
-    virtual ~IOrientationEventsListener() = default;
     virtual void OnOrientationUpdated(std::vector<OrientationScanInfo>& samples) = 0;
+
+protected:
+    ~IOrientationEventsListener() = default;
 };
 
 class IBarometerEventsListener {
 public:
-    virtual ~IBarometerEventsListener() = default;
     virtual void OnBarometerUpdated(std::vector<PressureScanInfo>& samples) = 0;
+
+protected:
+    ~IBarometerEventsListener() = default;
 };
 
 class IMagneticsEventsListener {
 public:
-    virtual ~IMagneticsEventsListener() = default;
     virtual void OnMagneticsUpdated(std::vector<MagneticScanInfo>& samples) = 0;
+
+protected:
+    ~IMagneticsEventsListener() = default;
 };
 
 class IGPSEventsListener {
 public:
-    virtual ~IGPSEventsListener() = default;
     virtual void OnGPSUpdated(std::vector<GPSScanInfo>& samples) = 0;
+
+protected:
+    ~IGPSEventsListener() = default;
 };
 
 class IWifiEventsListener {
 public:
-    virtual ~IWifiEventsListener() = default;
     virtual void OnWifiUpdated(std::vector<WifiScanInfo>& scans) = 0;
+
+protected:
+    ~IWifiEventsListener() = default;
 };
 
 class IWalkingStateEventListener {
 public:
-    virtual ~IWalkingStateEventListener() = default;
     virtual void OnStartWalking() = 0;
     virtual void OnStopWalking() = 0;
     virtual void OnStepsDetected(float heading, double time) = 0;
+
+protected:
+    ~IWalkingStateEventListener() = default;
 };
 
 class ILocalizationEventsListener {
 public:
-    virtual ~ILocalizationEventsListener() = default;
     virtual void OnLocalizationUpdated(const LocalizationEventArgs& event) = 0;
+
+protected:
+    ~ILocalizationEventsListener() = default;
 };
 
 // Source interfaces through which components register.
 class IAccelerometerEventsSource {
 public:
-    virtual ~IAccelerometerEventsSource() = default;
     virtual void AddAccelerometerEventsListener(IAccelerometerEventsListener* listener) = 0;
+
+protected:
+    ~IAccelerometerEventsSource() = default;
 };
 
 class IOrientationEventsSource {
 public:
-    virtual ~IOrientationEventsSource() = default;
     virtual void AddOrientationEventsListener(IOrientationEventsListener* listener) = 0;
+
+protected:
+    ~IOrientationEventsSource() = default;
 };
 
 class IBLEScanEventsSource {
 public:
-    virtual ~IBLEScanEventsSource() = default;
     virtual void AddBLEScanEventsListener(IBLEScanEventsListener* listener) = 0;
+
+protected:
+    ~IBLEScanEventsSource() = default;
 };
 
 class IBarometerEventsSource {
 public:
-    virtual ~IBarometerEventsSource() = default;
     virtual void AddBarometerEventsListener(IBarometerEventsListener* listener) = 0;
+
+protected:
+    ~IBarometerEventsSource() = default;
 };
 
 class IMagneticsEventsSource {
 public:
-    virtual ~IMagneticsEventsSource() = default;
     virtual void AddMagneticsEventsListener(IMagneticsEventsListener* listener) = 0;
+
+protected:
+    ~IMagneticsEventsSource() = default;
 };
 
 class ILocalizationEventsSource {
 public:
-    virtual ~ILocalizationEventsSource() = default;
     virtual void AddLocalizationEventsListener(ILocalizationEventsListener* listener) = 0;
+
+protected:
+    ~ILocalizationEventsSource() = default;
 };
 
 // The engine as its extensions see it.
@@ -199,12 +235,16 @@ public:
     }
 
 protected:
-    // Nulls are skipped; every listener gets the same payload object.
+    // Nulls are skipped; every listener gets the same payload object. A
+    // listener may push or pop listeners of the list being delivered (hosts
+    // reach the localization list through the exported interface), so the
+    // list is read by index against its current size at every step.
     template <typename Listener, typename Payload>
     static void Deliver(const std::vector<Listener*>& listeners, void (Listener::*handler)(Payload&),
                         Payload& payload)
     {
-        for (Listener* listener : listeners) {
+        for (size_t i = 0; i < listeners.size(); ++i) {
+            Listener* listener = listeners[i];
             if (listener != nullptr) {
                 (listener->*handler)(payload);
             }

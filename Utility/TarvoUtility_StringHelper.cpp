@@ -471,4 +471,16 @@ std::wstring StringHelper::TrimStart(const wchar_t* text, const wchar_t* prefix)
     return std::wstring(text);
 }
 
+size_t StringHelper::Utf8PrefixLength(const char* text, size_t length, size_t limit)
+{
+    if (text == nullptr || length <= limit) {
+        return text == nullptr ? 0 : length;
+    }
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return cut;
+}
+
 } // namespace tarvo

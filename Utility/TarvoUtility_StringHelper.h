@@ -1,6 +1,7 @@
 #ifndef TARVOUTILITY_STRINGHELPER_H
 #define TARVOUTILITY_STRINGHELPER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ public:
     // The text without the prefix when it begins with it.
     static std::string TrimStart(const char* text, const char* prefix);
     static std::wstring TrimStart(const wchar_t* text, const wchar_t* prefix);
+
+    // Length of the longest prefix of at most limit bytes that ends at a
+    // UTF-8 character boundary (the next byte, if any, is no continuation
+    // byte): fixed-size text fields are cut there, never inside a character.
+    static size_t Utf8PrefixLength(const char* text, size_t length, size_t limit);
 };
 
 } // namespace tarvo

@@ -23,6 +23,22 @@ inline int32_t TruncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// The same for 64-bit results (times in milliseconds handed in as doubles).
+inline int64_t TruncateToInt64(double value)
+{
+    if (!(value == value)) {
+        return 0;
+    }
+    // 2^63 is exact as a double; the largest int64 is not.
+    if (value >= 9223372036854775808.0) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int64_t>::min())) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
 // Narrowing to float that keeps finite values finite: values beyond the
 // float range stop at its ends (a plain cast would give an infinity, or be
 // undefined); NaN stays NaN.

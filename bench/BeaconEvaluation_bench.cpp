@@ -15,6 +15,9 @@
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_TargetState.h"
+#include "Result_generated.h"
+#include "bridge/wayfix_framework.h"
+#include "support/EngineRoadFixture.h"
 
 using namespace tarvo;
 
@@ -109,6 +112,20 @@ std::vector<BeaconScanInfo> Sightings(int count, int mapSize)
     return scans;
 }
 
+// A temporary resource directory holding the beacon map; empty when none
+// could be made.
+std::string WriteBuilding(const std::string& building, int mapSize)
+{
+    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        return std::string();
+    }
+    std::filesystem::create_directories(std::string(dir) + "/" + building);
+    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
+    return dir;
+}
+
 // Time of one scan through the evaluation: matching, floor vote, centroid,
 // smoothing and filter.
 void BM_BeaconScan(benchmark::State& state)
@@ -120,19 +137,16 @@ void BM_BeaconScan(benchmark::State& state)
     const LocationConfig saved = *config;
     config->MIN_BLE_SCAN_RSSI = -100;  // every sighting goes through the matching
 
-    char pattern[] = "/tmp/sitepos_bench_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) {
+    const std::string building = "4242";
+    const std::string dir = WriteBuilding(building, mapSize);
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string building = "4242";
-    std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
 
     ConfigOptionsAsJSON options;
     options.SetOptionAsText("bdid", building);
-    options.SetOptionAsText("resDir", std::string(dir) + "/");
+    options.SetOptionAsText("resDir", dir + "/");
     Framework framework;
     Sink sink;
     BeaconLocalizationEvaluation* eval = new BeaconLocalizationEvaluation();
@@ -159,5 +173,53 @@ void BM_BeaconScan(benchmark::State& state)
 }
 
 BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
+
+// The whole road of a host in mode "ble_tri": a FlatBuffer scan in through
+// the exported dispatch, one update cycle, the Result table out. Compared
+// with BM_BeaconScan at the same sizes, the ratio is the interface's cost.
+void BM_WholeRoad(benchmark::State& state)
+{
+    const int sightings = static_cast<int>(state.range(0));
+    const int mapSize = static_cast<int>(state.range(1));
+
+    LocationConfig* config = Singleton<LocationConfig>::Instance();
+    const LocationConfig saved = *config;
+    config->MIN_BLE_SCAN_RSSI = -100;
+
+    const std::string building = "4242";
+    const std::string dir = WriteBuilding(building, mapSize);
+    if (dir.empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+
+    wayfix_config_options_initialize("bench", "");
+    wayfix_set_config_options_as_text("bench", "bdid", building.c_str());
+    wayfix_set_config_options_as_text("bench", "resDir", (dir + "/").c_str());
+    if (wayfix_framework_initialize() != 0 || wayfix_framework_launch("bench") != 0 || wayfix_framework_start() != 0) {
+        state.SkipWithError("the engine did not launch");
+    }
+
+    std::vector<uint8_t> scan = sitepos_test::BeaconBatch(Sightings(sightings, mapSize));
+    std::vector<uint8_t> table = sitepos_test::ResultTable();
+    for (auto _ : state) {
+        wayfix_framework_dispatch_inputs(2, 1, scan.data(), static_cast<unsigned>(scan.size()), 2);
+        wayfix_framework_update();
+        wayfix_framework_get_localization_result_flat_buffer(0, table.data(), static_cast<int>(table.size()));
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.SetItemsProcessed(state.iterations() * sightings);
+    if (Result::GetLocalizationResult(table.data())->X() == 0.0) {
+        state.SkipWithError("no fix was published");
+    }
+
+    wayfix_framework_stop();
+    wayfix_framework_shutdown();
+    wayfix_framework_finalize();
+    *config = saved;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_WholeRoad)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
 
 } // namespace

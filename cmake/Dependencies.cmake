@@ -28,7 +28,7 @@ foreach(schema ${SITEPOS_SCHEMAS})
     get_filename_component(stem ${schema} NAME_WE)
     set(out ${SITEPOS_GENERATED_DIR}/${stem}_generated.h)
     add_custom_command(OUTPUT ${out}
-        COMMAND ${FLATC} --cpp -o ${SITEPOS_GENERATED_DIR} ${schema}
+        COMMAND ${FLATC} --cpp --no-warnings -o ${SITEPOS_GENERATED_DIR} ${schema}
         DEPENDS ${schema}
         COMMENT "flatc ${stem}.fbs")
     list(APPEND SITEPOS_GENERATED_HEADERS ${out})

@@ -2,8 +2,9 @@
 // the rest as an encrypted ".psb" image, anything else as a plain ".psf" one.
 // Under coverage instrumentation the decryption (its S-box is computed per
 // byte) costs tens of milliseconds per block, so the encrypted road takes only
-// short inputs: enough for the envelope's odd lengths and garbage text, while
-// most runs go to the parser, which both roads share.
+// inputs up to a few blocks beyond a whole header: a map with one beacon
+// (the ".psb" seed) decrypts into the parser, while most runs go to the
+// parser directly, which both roads share.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "LocationEngine/Wayfix_BeaconPSFDataReader.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 
-static const size_t kMaxEncryptedSize = 64;
+static const size_t kMaxEncryptedSize = 192;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,13 +1,14 @@
 // Writes the seed corpus of the fuzz targets from the test building:
 // <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/,
-// <dir>/JsonConfigReader/ and <dir>/RawRouteJsonParser/; and the test
-// recording into <dir>/SimulationDataReader/.
+// <dir>/JsonConfigReader/, <dir>/InputDispatcher/ and <dir>/RawRouteJsonParser/;
+// and the test recording into <dir>/SimulationDataReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
+#include "support/EngineRoadFixture.h"
 #include "support/RecordingFixture.h"
 #include "support/RouteFixture.h"
 
@@ -21,6 +22,14 @@ Bytes WithRoad(unsigned char road, const Bytes& image)
     Bytes out;
     out.push_back(road);
     out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+// The input dispatcher target reads a type byte and an id-mode byte first.
+Bytes WithTypeAndMode(unsigned char type, unsigned char mode, const sitepos_test::FlatBytes& buffer)
+{
+    Bytes out = {type, mode};
+    out.insert(out.end(), buffer.begin(), buffer.end());
     return out;
 }
 
@@ -44,6 +53,13 @@ int main(int argc, char** argv)
         const Bytes map = sitepos_test::WriteBeaconMap(building.beaconMap, static_cast<uint16_t>(version), version == 0);
         ok &= sitepos_test::WriteFileBytes(psf + "/v" + std::to_string(version) + ".psf", WithRoad(0, map));
     }
+    // A map of one beacon, encrypted: small enough for the target's
+    // encrypted road, long enough to decrypt into a whole header.
+    sitepos_test::BeaconMapFile small = building.beaconMap;
+    small.floors.resize(1);
+    small.floors[0].beacons.resize(1);
+    ok &= sitepos_test::WriteFileBytes(
+        psf + "/one_beacon.psb", WithRoad(1, sitepos_test::EncryptEnvelope(sitepos_test::WriteBeaconMap(small, 2, false))));
     ok &= sitepos_test::WriteFileBytes(fpt + "/btrssData.fpt", sitepos_test::WriteFingerprint(building.fingerprint));
 
     const std::string json = root + "/JsonConfigReader";
@@ -64,5 +80,17 @@ int main(int argc, char** argv)
     sitepos_test::RecordingFile sample = sitepos_test::RecordingFile::Default();
     sample.pageSize = 512;
     ok &= sitepos_test::WriteRecording(recording + "/default.db", sample);
+
+    const std::string inputs = root + "/InputDispatcher";
+    std::filesystem::create_directories(inputs);
+    const sitepos_test::FlatBytes beacons =
+        sitepos_test::BeaconBatch({{"A00000000001FFFF", -60, 1000}, {"0215AB8100010002C5", -90, 1001}});
+    const sitepos_test::FlatBytes motion = sitepos_test::MotionBatch({{1000, 0.5f, 0.25f, 9.75f}, {1016, 0, 0, 9.8f}});
+    ok &= sitepos_test::WriteFileBytes(inputs + "/beacons", WithTypeAndMode(2, 2, beacons));
+    for (unsigned char type : {1, 3, 4, 5}) {
+        ok &= sitepos_test::WriteFileBytes(inputs + "/motion" + std::to_string(type), WithTypeAndMode(type, 0, motion));
+    }
+    ok &= sitepos_test::WriteFileBytes(inputs + "/result", WithTypeAndMode(0, 0, sitepos_test::ResultTable()));
+    ok &= sitepos_test::WriteFileBytes(inputs + "/small_result", WithTypeAndMode(0, 0, sitepos_test::ResultTable(4, 3)));
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LocationEngine/Wayfix_Geofence.h"
 #include "LocationEngine/Wayfix_JsonConfigReader.h"
@@ -236,6 +237,25 @@ TEST_F(JsonConfigReaderTest, FloorsAndGeofencesSkipValuesOfTheWrongKind)
     EXPECT_TRUE(a->m_geofences[1]->m_polygon.m_vertices.empty());
 }
 
+TEST_F(JsonConfigReaderTest, RingsThatAreNoArrayAddNoVerticesAndKeepTheOtherRegions)
+{
+    GeofenceJsonFilter filter("b", "android", "D");
+    auto b = Parse(filter, R"({"F": {"geofences": {"floorNumber": 0, "features": [
+        {"properties": {"id": 1}, "geometry": {"coordinates": [7, [[1, 2], [3, 4]], null, "x", [[5, 6]]]}},
+        {"properties": {"id": 2}, "geometry": {"coordinates": [[[1, 1], [2, 2]]]}}]}}})");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->m_floors.size(), 1u);
+    const std::vector<Geofence*>& regions = b->m_floors[0]->m_geofences;
+    ASSERT_EQ(regions.size(), 2u);
+    const auto& vertices = regions[0]->m_polygon.m_vertices;
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_DOUBLE_EQ(vertices[0].x, 1 * 3600.0);
+    EXPECT_DOUBLE_EQ(vertices[1].y, 4 * 3600.0);
+    EXPECT_DOUBLE_EQ(vertices[2].x, 5 * 3600.0);
+    EXPECT_EQ(regions[1]->m_id, 2);
+    EXPECT_EQ(regions[1]->m_polygon.m_vertices.size(), 2u);
+}
+
 TEST_F(JsonConfigReaderTest, UnreadableDocumentsChangeNothing)
 {
     // A configuration that would take effect before the bad value is met.
@@ -258,7 +278,6 @@ TEST_F(JsonConfigReaderTest, UnreadableDocumentsChangeNothing)
         {prefix + R"("F": {"geofences": {"features": [{"geometry": {"coordinates": [[[116.5]]]}}]}}})", false},
         {prefix + R"("F": {"geofences": {"features": [{"geometry": {"coordinates": [[["a", 1]]]}}]}}})", false},
         {prefix + R"("F": {"geofences": {"features": [{"geometry": {"coordinates": [[5]]}}]}}})", false},
-        {prefix + R"("F": {"geofences": {"features": [{"geometry": {"coordinates": [7]}}]}}})", false},
         {R"({"configSet": {"deviceConfigSet": {"M": {"MIN_BLE_SCAN_RSSI": "strong"}}}})", true},
         {R"({"configSet": {"deviceConfigSet": {"M": {"GEOFENCE_COLLIDE": "yes"}}}})", true},
         {R"({"configSet": {"deviceConfigSet": {}, "buildingConfigSet": {"config_id": "0"}}})", true},

@@ -400,6 +400,7 @@ TEST_F(MapDataTest, ShutdownAndFinalizeDropRegionsAndTheStatePointersIntoThem)
         ASSERT_NE(framework.m_state.GetTriggerGeofence(), nullptr);
 
         EXPECT_EQ(finalize ? Map()->Finalize() : Map()->Shutdown(), 0);
+        EXPECT_EQ(Map()->GetAttachedFramework(), nullptr);  // the link goes with the regions
         EXPECT_EQ(framework.m_state.GetGeofence(), nullptr);
         EXPECT_EQ(framework.m_state.GetTriggerGeofence(), nullptr);
         EXPECT_EQ(Map()->GetRegions(), nullptr);
@@ -413,6 +414,33 @@ TEST_F(MapDataTest, ShutdownAndFinalizeDropRegionsAndTheStatePointersIntoThem)
         EXPECT_EQ(Map()->GetBuildingId(), "1001");
         Map()->Finalize();
     }
+}
+
+TEST_F(MapDataTest, OnlyTheAttachedFrameworkDetachesAndReadersKeepTheBeaconIndex)
+{
+    StubFramework first;
+    StubFramework second;
+    Map()->AttachFramework(&first);
+    Map()->AttachFramework(&second);
+    Map()->DetachFramework(&first);
+    EXPECT_EQ(Map()->GetAttachedFramework(), &second);
+    Map()->DetachFramework(nullptr);
+    EXPECT_EQ(Map()->GetAttachedFramework(), &second);
+    Map()->DetachFramework(&second);
+    EXPECT_EQ(Map()->GetAttachedFramework(), nullptr);
+
+    ConfigOptionsAsJSON options = Options();
+    ASSERT_EQ(Map()->Launch(&options), 0);
+    const std::vector<MapBeacon*>* found = Map()->FindBeacons(Beacons(Map()->GetBuilding(0)).at(0)->m_id);
+    ASSERT_NE(found, nullptr);
+    const tarvo::MapData* reader = Map();
+    ASSERT_NE(reader->GetBuildingConst(0), nullptr);
+    EXPECT_EQ(reader->GetBuildingConst(-1), nullptr);
+    EXPECT_EQ(reader->GetBuildingConst(1), nullptr);
+    // The index was not rebuilt: the vector is still alive (AddressSanitizer
+    // would see a freed one) and is handed out again.
+    EXPECT_EQ(found->size(), 1u);
+    EXPECT_EQ(Map()->FindBeacons((*found)[0]->m_id), found);
 }
 
 TEST_F(MapDataTest, RelaunchReplacesDataSafely)

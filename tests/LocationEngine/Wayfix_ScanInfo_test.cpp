@@ -145,26 +145,31 @@ TEST(ScanInfoTest, MotionCopiesTakeOwnValuesButNotTheBaseValues)
     EXPECT_EQ(wifi.m_rawData, wifiSource.m_rawData);
 }
 
-TEST(ScanInfoTest, HeapRecordsDeleteThroughTheHeadByKind)
+TEST(ScanInfoTest, HeapRecordsDeleteAsTheirOwnClassWhateverTheirKind)
 {
-    // Long strings live on the heap: deleting as the wrong class would leak them.
+    // Long strings live on the heap: deleting as the wrong class would leak
+    // them (LeakSanitizer) or free the wrong size (AddressSanitizer).
     const std::string longText(64, 'x');
     auto* beacon = new BeaconScanInfo();
     beacon->m_name = longText;
     beacon->m_key = longText;
     beacon->m_beaconId = longText;
+    beacon->m_kind = ScanKindPressure;  // a changed kind must not pick the class
     auto* wifi = new WifiScanInfo();
     wifi->m_rawData = longText;
-    std::vector<ScanInfo*> all = {beacon,
-                                  wifi,
-                                  new SensorScanInfo(),
-                                  new AccelerometerScanInfo(),
-                                  new OrientationScanInfo(),
-                                  new MagneticScanInfo(),
-                                  new PressureScanInfo(),
-                                  new GPSScanInfo(),
-                                  nullptr};
-    for (ScanInfo* info : all) {
-        DeleteScanInfo(info);
-    }
+    wifi->m_kind = ScanKindGPS;
+    auto* gps = new GPSScanInfo();
+    gps->m_kind = ScanKindWifi;
+    std::vector<OwnedScanInfo> all;
+    all.push_back(OwnScanInfo(beacon));
+    all.push_back(OwnScanInfo(wifi));
+    all.push_back(OwnScanInfo(new SensorScanInfo()));
+    all.push_back(OwnScanInfo(new AccelerometerScanInfo()));
+    all.push_back(OwnScanInfo(new OrientationScanInfo()));
+    all.push_back(OwnScanInfo(new MagneticScanInfo()));
+    all.push_back(OwnScanInfo(new PressureScanInfo()));
+    all.push_back(OwnScanInfo(gps));
+    all.push_back(OwnScanInfo<BeaconScanInfo>(nullptr));
+    EXPECT_EQ(all[0].get(), beacon);
+    all.clear();
 }

@@ -179,3 +179,66 @@ TEST(RuntimeExtensionImplTest, EngineDefaultsSucceedAndCountReferences)
     IRuntimeExtension* asInterface = source;
     EXPECT_EQ(asInterface->Release(), 0);
 }
+
+namespace {
+
+// A host listener that changes the localization list from inside a delivery.
+class ListChanger : public ILocalizationEventsListener {
+public:
+    ListChanger(Source& source, std::vector<std::string>& log) : m_source(source), m_log(log) {}
+
+    void OnLocalizationUpdated(const LocalizationEventArgs& e) override
+    {
+        m_log.push_back("changer " + std::to_string(e.m_floor));
+        if (pushes > 0) {
+            --pushes;
+            // Enough pushes to make the vector grow and move.
+            for (int i = 0; i < 64; ++i) {
+                m_source.AddLocalizationEventsListener(nullptr);
+            }
+            m_source.AddLocalizationEventsListener(pushed);
+        }
+        for (; pops > 0; --pops) {
+            m_source.PopLocalizationEventsListener();
+        }
+    }
+
+    int pushes = 0;
+    int pops = 0;
+    ILocalizationEventsListener* pushed = nullptr;
+
+private:
+    Source& m_source;
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST(SensorEventsDeliveryTest, ListenersPushedOrPoppedDuringADeliveryAreHandledSafely)
+{
+    std::vector<std::string> log;
+    Source source;
+    Recorder late("late", log);
+    ListChanger changer(source, log);
+    changer.pushes = 1;
+    changer.pushed = &late;
+    source.AddLocalizationEventsListener(&changer);
+    LocalizationEventArgs fix;
+    fix.m_floor = 3;
+    source.SendLocalizationUpdatedEvents(fix);
+    // The listener pushed during the delivery is reached in the same delivery.
+    EXPECT_EQ(log, (std::vector<std::string>{"changer 3", "fix late 3"}));
+
+    // Popping the listener behind the changer and the changer itself ends the delivery there.
+    log.clear();
+    Recorder second("second", log);
+    Source other;
+    ListChanger popper(other, log);
+    popper.pops = 2;
+    other.AddLocalizationEventsListener(&popper);
+    other.AddLocalizationEventsListener(&second);
+    other.SendLocalizationUpdatedEvents(fix);
+    EXPECT_EQ(log, (std::vector<std::string>{"changer 3"}));
+    other.SendLocalizationUpdatedEvents(fix);
+    EXPECT_EQ(log, (std::vector<std::string>{"changer 3"}));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
@@ -287,4 +289,28 @@ TEST(StringHelperWide, ParsersAndFormatters)
     EXPECT_EQ(StringHelper::WFromBool(false), L"false");
     EXPECT_EQ(StringHelper::WFromFloat(1.5f), L"1.500000");
     EXPECT_EQ(StringHelper::WFromVector3f(tarvo::Vector3<float>(1, 2, 3)), L"1.000000,2.000000,3.000000");
+}
+
+TEST(Utf8PrefixTest, CutsOnlyBeforeACharacterStart)
+{
+    struct Case {
+        const char* text;
+        size_t limit;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abcd", 3, 3},
+        {"a\xC3\xA9z", 2, 1},          // inside the two-byte character
+        {"a\xC3\xA9z", 3, 3},          // right behind it
+        {"\xE2\x82\xAC\xE2\x82\xAC", 5, 3},
+        {"\xF0\x9F\x98\x80!", 3, 0},   // no whole character fits
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tarvo::StringHelper::Utf8PrefixLength(c.text, std::strlen(c.text), c.limit), c.expected)
+            << c.text << " " << c.limit;
+    }
+    EXPECT_EQ(tarvo::StringHelper::Utf8PrefixLength(nullptr, 4, 2), 0u);
 }

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LocationEngine/Wayfix_Geofence.h"
+#include "LocationEngine/Wayfix_LocalizationFramework.h"
+#include "LocationEngine/Wayfix_TargetState.h"
+#include "bridge/Wayfix_FrameworkExports.h"
+#include "bridge/wayfix_framework.h"
+
+// The texts the exported interface hands out, on an engine whose target
+// state the test fills directly.
+
+using namespace tarvo;
+
+namespace {
+
+class FrameworkExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(wayfix_framework_initialize(), 0);
+        m_state = ExportedFramework()->GetCurrentTargetState();
+    }
+    void TearDown() override
+    {
+        m_state->SetTriggerGeofence(nullptr);
+        wayfix_framework_finalize();
+    }
+
+    // Publishes the check-point text through one update cycle.
+    void Publish(const std::string& checkPoint)
+    {
+        m_state->setCheckPointResult(checkPoint);
+        m_state->SetLastCheckPointValid(true);
+        LocalizationEventArgs fix;
+        fix.m_position = Vector3<double>(116.3, 39.9, 0.0);
+        ExportedFramework()->OnLocalizationUpdated(fix);
+        ASSERT_EQ(wayfix_framework_update(), 0);
+    }
+
+    ILocalizationTargetState* m_state = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameworkExportsTest, CheckPointTextKeepsAtMost1024BytesAndWholeCharacters)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "{}"},
+        {R"({"cp":"A"})", R"({"cp":"A"})"},
+        {std::string(2000, 'x'), std::string(1024, 'x')},
+        // Byte 1024 ends the euro sign: all 1024 bytes stay.
+        {std::string(1021, 'x') + euro + "yyy", std::string(1021, 'x') + euro},
+        // The euro sign would straddle byte 1024: cut back before it.
+        {std::string(1022, 'x') + euro, std::string(1022, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        Publish(c.text);
+        EXPECT_EQ(std::string(wayfix_framework_get_check_point_result()), c.expected);
+    }
+    // An invalid result publishes "{}".
+    m_state->SetLastCheckPointValid(false);
+    LocalizationEventArgs fix;
+    fix.m_position = Vector3<double>(116.3, 39.9, 0.0);
+    ExportedFramework()->OnLocalizationUpdated(fix);
+    wayfix_framework_update();
+    EXPECT_STREQ(wayfix_framework_get_check_point_result(), "{}");
+}
+
+TEST_F(FrameworkExportsTest, GeofenceNameIsCutToItsBufferAtACharacterBoundary)
+{
+    EXPECT_STREQ(wayfix_framework_get_last_geofence_name(), "");
+    Geofence geofence;
+    geofence.m_name = "A";
+    geofence.m_description = "B";
+    m_state->SetTriggerGeofence(&geofence);
+    EXPECT_STREQ(wayfix_framework_get_last_geofence_name(), R"({"name":"A","desc":"B"})");
+    Publish("");
+    EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, 23);
+
+    // "{"name":"" is 9 bytes; 123 two-byte characters end at byte 255, so
+    // the one after them no longer fits, and nothing of the closing part does.
+    geofence.m_name.clear();
+    for (int i = 0; i < 200; ++i) {
+        geofence.m_name += "\xC3\xA9";
+    }
+    const std::string text = wayfix_framework_get_last_geofence_name();
+    EXPECT_EQ(text.size(), 255u);
+    EXPECT_EQ(text.substr(0, 9), "{\"name\":\"");
+    EXPECT_EQ(text.substr(253), "\xC3\xA9");
+    geofence.m_name = "x" + geofence.m_name;  // shifted by one byte: the cut moves back
+    EXPECT_EQ(std::string(wayfix_framework_get_last_geofence_name()).size(), 254u);
+    Publish("");
+    EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, 254);
+    EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceText[255], '\0');
+}
+
+TEST_F(FrameworkExportsTest, NullPointersThatACallReadsAreRefused)
+{
+    EXPECT_EQ(wayfix_framework_query_localization_result(nullptr), 1);
+    double v = 0;
+    EXPECT_EQ(wayfix_framework_get_position(&v, nullptr, &v), 1);
+    EXPECT_EQ(wayfix_framework_get_position(&v, &v, nullptr), 1);
+    EXPECT_EQ(wayfix_framework_launch(nullptr), 1);
+    EXPECT_EQ(wayfix_framework_start_route_match(nullptr), 1);
+    EXPECT_EQ(wayfix_framework_update_beacon_scan2("A", -60, nullptr, 1.0, 0), 1);
+    EXPECT_EQ(wayfix_framework_dispatch_inputs(2, 1, nullptr, 10, 0), 1);
+    EXPECT_EQ(wayfix_framework_get_localization_result_flat_buffer(0, nullptr, 10), 1);
+    // A pointer the call only stores is accepted: a null listener is skipped.
+    EXPECT_EQ(wayfix_framework_push_localization_updated_listener(nullptr), 0);
+    Publish("");
+    EXPECT_EQ(wayfix_framework_pop_localization_updated_listener(), 0);
+    // Sighting bytes are read only when there are some.
+    EXPECT_EQ(wayfix_framework_update_beacon_scan(nullptr, -60, nullptr, 0, 1.0, 2), 0);
+    EXPECT_EQ(wayfix_framework_end_update_beacon_scan(), 0);
+}
