@@ -1,0 +1,212 @@
+// The native host program, run as a user runs it: on the shipped sample in
+// every mode, and with the mistakes a user makes.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/BuildingFixture.h"
+
+namespace {
+
+const std::string kExamples = std::string(SITEPOS_SOURCE_DIR) + "/examples";
+const std::string kBuilding = kExamples + "/building/7001";
+
+// The sample building's footprint: its regions, 3 m west of the first beacon
+// to 67 m east of it, 3 m either side of the corridors.
+const double kWest = 116.3974648;
+const double kEast = 116.3982847;
+const double kSouth = 39.9086728;
+const double kNorth = 39.9087272;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the program in dir with its output in files, so that neither pipe can fill.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dir)
+{
+    sitepos_test::TempDir io;
+    const std::string out = io.File("out");
+    const std::string err = io.File("err");
+    std::vector<std::string> argv = {SITEPOS_REPLAY_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (std::string& a : argv) {
+        cargs.push_back(&a[0]);
+    }
+    cargs.push_back(nullptr);
+    ProgramRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = FileText(out);
+    run.err = FileText(err);
+    return run;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args)
+{
+    return RunProgram(args, SITEPOS_SOURCE_DIR);
+}
+
+std::vector<Json::Value> Lines(const std::string& out)
+{
+    std::vector<Json::Value> lines;
+    std::istringstream in(out);
+    std::string line;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    while (std::getline(in, line)) {
+        Json::Value v;
+        std::string errors;
+        EXPECT_TRUE(reader->parse(line.data(), line.data() + line.size(), &v, &errors) && v.isObject()) << line;
+        lines.push_back(v);
+    }
+    return lines;
+}
+
+// Every fix lies in the building; the walk enters the cafe geofence and
+// leaves it again; the floors walked show.
+void ExpectTheWalk(const std::vector<Json::Value>& fixes, const std::string& what)
+{
+    ASSERT_GE(fixes.size(), 20u) << what;
+    bool entered = false;
+    bool left = false;
+    std::set<int> floors;
+    long long previous = 0;
+    for (const Json::Value& fix : fixes) {
+        const double lon = fix["longitude"].asDouble();
+        const double lat = fix["latitude"].asDouble();
+        EXPECT_TRUE(lon >= kWest && lon <= kEast && lat >= kSouth && lat <= kNorth)
+            << what << ": fix outside the building: " << fix.toStyledString();
+        EXPECT_GE(fix["time"].asInt64(), previous) << what;
+        previous = fix["time"].asInt64();
+        floors.insert(fix["floor"].asInt());
+        for (const char* member : {"heading", "accuracy", "locationState", "triggerState"}) {
+            EXPECT_TRUE(fix[member].isNumeric()) << what << ": " << member;
+        }
+        EXPECT_TRUE(fix["checkPoint"].isObject()) << what;
+        if (fix["triggerState"].asInt() == 4) {
+            EXPECT_EQ(fix["geofence"]["name"].asString(), "Cafe") << what;
+            EXPECT_EQ(fix["geofence"]["desc"].asString(), "Ground floor cafe") << what;
+            entered = true;
+        } else if (entered && fix["triggerState"].asInt() == 5) {
+            EXPECT_TRUE(fix["geofence"].isNull()) << what;
+            left = true;
+        }
+    }
+    EXPECT_TRUE(entered) << what << ": the cafe was never entered";
+    EXPECT_TRUE(left) << what << ": the cafe was never left";
+    EXPECT_EQ(fixes.back()["locationState"].asInt(), 1) << what;
+    EXPECT_EQ(floors, (std::set<int>{0, 1})) << what;
+}
+
+TEST(SitePosReplayTest, ReadsTheWalkFromJsonLinesInEveryMode)
+{
+    for (const char* mode : {"ble_tri", "ble_fp", "ble_cp", "ble_cp_tri", "ble_cp_fusion"}) {
+        const ProgramRun run = RunProgram({"--building", kBuilding, "--scans", kExamples + "/walk.jsonl", "--mode", mode});
+        ASSERT_EQ(run.status, 0) << mode << "\n" << run.err;
+        ExpectTheWalk(Lines(run.out), std::string("walk.jsonl, ") + mode);
+    }
+}
+
+TEST(SitePosReplayTest, WritesNothingButItsOutput)
+{
+    // A copy of the input in an empty working directory: afterwards the
+    // directory holds that copy alone, unchanged.
+    sitepos_test::TempDir dir;
+    std::filesystem::copy_file(kExamples + "/walk.jsonl", dir.File("walk.jsonl"));
+    const std::string before = FileText(dir.File("walk.jsonl"));
+    const ProgramRun run = RunProgram({"--building", kBuilding, "--scans", "walk.jsonl"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(run.out.empty());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"walk.jsonl"});
+    EXPECT_TRUE(FileText(dir.File("walk.jsonl")) == before);
+}
+
+TEST(SitePosReplayTest, HelpDescribesTheOptions)
+{
+    const ProgramRun run = RunProgram({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--building", "--scans", "--mode"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
+{
+    sitepos_test::TempDir dir;
+    const std::string walk = kExamples + "/walk.jsonl";
+    std::ofstream(dir.File("text.jsonl")) << "time 1\n";
+    std::ofstream(dir.File("untimed.jsonl")) << "{\"orientation\":[1,2,3]}\n";
+    std::ofstream(dir.File("short.jsonl")) << "{\"time\":5,\"accelerometer\":[1,2]}\n";
+    std::ofstream(dir.File("bad.jsonl")) << "{\"time\":1,\"beacons\":[{\"id\":\"AB8100010001\",\"rssi\":-70}]}\n"
+                                         << "{\"time\":2,\"beacons\":[{\"id\":\"nothex\",\"rssi\":-70}]}\n";
+    const std::string building = "--building";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "--building is missing"},
+        {{building, kBuilding}, 2, "--scans is missing"},
+        {{building, kBuilding, "--scans", walk, "--mode", "ble_gps"}, 2, "unknown mode ble_gps"},
+        {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
+        {{building, kBuilding, "--verbose"}, 2, "unknown argument --verbose"},
+        {{building, dir.File("nowhere"), "--scans", walk}, 1, "does not exist"},
+        {{building, kExamples + "/building", "--scans", walk}, 1, "has no readable building.psf"},
+        {{building, kBuilding, "--scans", dir.File("missing.jsonl")}, 1, "does not exist or cannot be read"},
+        {{building, kBuilding, "--scans", dir.File("bad.jsonl")}, 1, "bad.jsonl:2: a beacon needs"},
+        {{building, kBuilding, "--scans", dir.File("text.jsonl")}, 1, "text.jsonl:1: not a JSON object"},
+        {{building, kBuilding, "--scans", dir.File("untimed.jsonl")}, 1, "untimed.jsonl:1: \"time\" must be"},
+        {{building, kBuilding, "--scans", dir.File("short.jsonl")}, 1, "short.jsonl:1: a motion sample needs"},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) {
+            what += a + " ";
+        }
+        const ProgramRun run = RunProgram(c.args);
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
+    }
+}
+
+} // namespace
