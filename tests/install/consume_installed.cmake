@@ -3,24 +3,9 @@
 # Both must run. Run with cmake -P; BUILD is the build tree, GENERATOR,
 # C_COMPILER and CXX_COMPILER those of the calling build.
 
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-    set(tmp "$ENV{TMPDIR}")
-else()
-    set(tmp /tmp)
-endif()
-string(RANDOM LENGTH 10 suffix)
-set(work "${tmp}/sitepos_install_${suffix}")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/consumer_steps.cmake)
+sitepos_scratch_folder(install)
 set(prefix "${work}/prefix")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}/app")
-
-function(step what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${rc}); the files are kept in ${work}\n${out}\n${err}")
-    endif()
-    set(step_output "${out}" PARENT_SCOPE)
-endfunction()
 
 step(install ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
 
@@ -73,10 +58,10 @@ list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 step(pkg-config pkg-config --cflags --libs sitepos)
-string(STRIP "${step_output}" flags)
+string(STRIP "${step_stdout}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 step(pkg-config pkg-config --variable=libdir sitepos)
-string(STRIP "${step_output}" libdir)
+string(STRIP "${step_stdout}" libdir)
 step("pkg-config build (C++)" ${CXX_COMPILER} -std=c++17 "${work}/app/main.cpp" -o "${work}/app-pc" ${flags}
     "-Wl,-rpath,${libdir}")
 step("pkg-config run" "${work}/app-pc")
