@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 
 #include <filesystem>
@@ -64,6 +66,12 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& d
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
         }
+        // Inside libsitepos.so operator new and delete are the library's own
+        // and not exported, while std::string code compiled into libstdc++
+        // allocates with the process's operator new; both end in malloc and
+        // free, but AddressSanitizer reports the pair as mismatched.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":alloc_dealloc_mismatch=0").c_str(), 1);
         execv(cargs[0], cargs.data());
         _exit(127);
     }
