@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Utility/TarvoUtility_CacheManager.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "Utility/TarvoUtility_PathHelper.h"
 
@@ -507,7 +508,23 @@ int DataLoaderEx::Load(LoadResult* result, const char* url, ServerType)
         result->m_status = 3;
         return 3;
     }
-    // No cache front is wired into this loader yet: every load reads its store.
+    // Cacheable links go through the cache front when it is enabled and has
+    // a handler (as built, it never has one, so the store is always read).
+    CacheHandler* cache = nullptr;
+    if (link->GetIsCacheLink() && m_cache_manager != nullptr && m_cache_manager->GetCacheEnable()) {
+        cache = m_cache_manager->GetCacheFileSystem();
+    }
+    if (cache != nullptr) {
+        unsigned char* cached = nullptr;
+        int cachedSize = 0;
+        if (cache->Read(link->GetLoadName(), cached, cachedSize) == 0 && cached != nullptr) {
+            delete link;
+            result->m_status = 0;
+            result->m_data = cached;
+            result->m_size = cachedSize;
+            return 0;
+        }
+    }
     SmallFileSystem* store = m_link_manager->GetFileSystem(link);
     if (store == nullptr) {
         delete link;
@@ -517,12 +534,16 @@ int DataLoaderEx::Load(LoadResult* result, const char* url, ServerType)
     void* data = nullptr;
     unsigned int size = store->ReadFile(link->GetLoadName(), &data);
     store->Release();
-    delete link;
     if (size == 0 || size > static_cast<unsigned int>(INT32_MAX)) {
+        delete link;
         delete[] static_cast<unsigned char*>(data);
         result->m_status = 2;
         return 2;
     }
+    if (cache != nullptr) {
+        cache->Write(link->GetLoadName(), static_cast<unsigned char*>(data), static_cast<int>(size));
+    }
+    delete link;
     result->m_status = 0;
     result->m_data = static_cast<unsigned char*>(data);
     result->m_size = static_cast<int>(size);

@@ -1,11 +1,13 @@
 // Writes the seed corpus of the fuzz targets from the test building:
 // <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/,
 // <dir>/JsonConfigReader/, <dir>/InputDispatcher/ and <dir>/RawRouteJsonParser/;
-// and the test recording into <dir>/SimulationDataReader/.
+// the test recording into <dir>/SimulationDataReader/; and small hand-made
+// inputs for <dir>/TableBase/, <dir>/BML_Common/ and <dir>/FingerprintXmlReader/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "Utility/TarvoUtility_BML_Common.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
 #include "support/EngineRoadFixture.h"
@@ -31,6 +33,42 @@ Bytes WithTypeAndMode(unsigned char type, unsigned char mode, const sitepos_test
     Bytes out = {type, mode};
     out.insert(out.end(), buffer.begin(), buffer.end());
     return out;
+}
+
+// Packed attribute records, a FixedBml image and fingerprint XML files.
+bool WriteSmallFormatSeeds(const std::string& root)
+{
+    const std::string packed = root + "/TableBase";
+    const std::string bml = root + "/BML_Common";
+    const std::string xml = root + "/FingerprintXmlReader";
+    for (const std::string& dir : {packed, bml, xml}) {
+        std::filesystem::create_directories(dir);
+    }
+    bool ok = sitepos_test::WriteTextFile(packed + "/fields", std::string("a\0" "1\0" "bc\0\0" "name\0value\0", 20));
+
+    tarvo::BmlElement tree;
+    tree.SetValue("root");
+    tree.SetAttribute("id", "1");
+    tarvo::BmlElement* child = new tarvo::BmlElement();
+    child->SetValue("item");
+    child->SetAttribute("k", "v");
+    tree.AddChild(child);
+    tree.AddChild(new tarvo::BmlElement());
+    tarvo::WriteBmlToFile(&tree, nullptr, bml + "/tree.bml");
+
+    ok &= sitepos_test::WriteTextFile(xml + "/floorlist.xml",
+                                      "<floors><floor name=\"1\" desc=\"g\" number=\"1\" id=\"f1\"/></floors>");
+    ok &= sitepos_test::WriteTextFile(
+        xml + "/beaconlist.xml",
+        "<osm><node id=\"b\" visible=\"true\" lat=\"31.2\" lon=\"121.4\"><tag k=\"IBEACON_UUID\" v=\"ABCD\"/>"
+        "<tag k=\"IBEACON_MAJOR\" v=\"0001\"/><tag k=\"IBEACON_MINOR\" v=\"0002\"/><tag k=\"FLOOR\" v=\"1\"/>"
+        "</node></osm>");
+    ok &= sitepos_test::WriteTextFile(xml + "/btrss.xml",
+                                      "<rss><way><node lon=\"1\" lat=\"2\" MAGC=\"3\" MACB=\"true\" type=\"t\">"
+                                      "<ap id=\"a\" ssid=\"ABCD00010002\" avgPow=\"-70\"/></node></way></rss>");
+    ok &= sitepos_test::WriteTextFile(xml + "/btaplist.xml",
+                                      "<aps><ap id=\"a\" ssid=\"ABCD00010002\" maxholdpwd=\"-60\"/></aps>");
+    return ok && std::filesystem::exists(bml + "/tree.bml");
 }
 
 } // namespace
@@ -92,5 +130,6 @@ int main(int argc, char** argv)
     }
     ok &= sitepos_test::WriteFileBytes(inputs + "/result", WithTypeAndMode(0, 0, sitepos_test::ResultTable()));
     ok &= sitepos_test::WriteFileBytes(inputs + "/small_result", WithTypeAndMode(0, 0, sitepos_test::ResultTable(4, 3)));
+    ok &= WriteSmallFormatSeeds(root);
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/ScratchFolder.h"
+#include "Utility/TarvoUtility_CacheManager.h"
 #include "Utility/TarvoUtility_DataAccess.h"
 
 using namespace tarvo;
@@ -478,3 +479,26 @@ TEST(PrefixValueTest, FindsAndDecodesTheValue)
 }
 
 } // namespace
+
+// The cache front is consulted for cacheable (HTTP) links only while it is
+// enabled; it never yields a handler, so every load still reads the source.
+TEST_F(LoaderTest, AnEnabledCacheFrontStillLoadsFromTheSource)
+{
+    const std::string file = Write("local.bin", "local");
+    CacheManager cache(m_dir.c_str());
+    cache.SetCacheEnable(true);
+    DataLoaderEx loader(&manager, &cache);
+    server.Push(kOk7);
+    server.Push(kOk7);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin";
+    for (int i = 0; i < 2; ++i) {
+        std::string bytes;
+        ASSERT_EQ(Load(loader, url, &bytes), 0);
+        EXPECT_EQ(bytes, "payload");
+    }
+    EXPECT_EQ(server.Requests().size(), 2u);
+    std::string bytes;
+    ASSERT_EQ(Load(loader, file, &bytes), 0);
+    EXPECT_EQ(bytes, "local");
+    EXPECT_EQ(cache.GetCacheFileSystem(), nullptr);
+}
