@@ -26,10 +26,10 @@ namespace {
 const std::string kExamples = std::string(SITEPOS_SOURCE_DIR) + "/examples";
 const std::string kBuilding = kExamples + "/building/7001";
 
-// The sample building's footprint: its regions, 3 m west of the first beacon
-// to 67 m east of it, 3 m either side of the corridors.
-const double kWest = 116.3974648;
-const double kEast = 116.3982847;
+// The sample building's footprint: its regions, 10 m west of the first beacon
+// to 75 m east of it, 3 m either side of the corridors (degrees, rounded outward).
+const double kWest = 116.3973828;
+const double kEast = 116.3983783;
 const double kSouth = 39.9086728;
 const double kNorth = 39.9087272;
 
