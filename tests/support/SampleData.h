@@ -18,6 +18,20 @@
 //   and {"time":T,"orientation":[h,p,r]} (no accelerometer samples, to keep
 //   the file small).
 
+// The description (metres east and north of "origin" [lon, lat]; floors are
+// indexes into "floors", the floor names of the region files):
+// - "beacons": uuid AB81 with "major" and "minor", "at" [east, north],
+//   optional "kind" (default 1) and "checkPoint" (its work position);
+// - "regions" and "triggers": "floor", "id", "type", "box" [west, south,
+//   east, north]; triggers also "name" and "desc";
+// - "parameters": the building's algorithm parameters, numbers by key;
+// - "survey": fingerprint points "every" metres along each of its "ways";
+// - "walk": the route's points ("at", "floor", a "pause" in seconds after
+//   arriving, or the "seconds" a leg takes instead of distance / "speed"; the
+//   floor changes halfway through a leg), the gait ("cadence" in steps per
+//   second, vertical "swing" in m/s²), the sample periods in ms, the path-loss
+//   RSSI's "rssiNoise" (± dB), "heardRssi" (weakest recorded) and "seed".
+
 #include <string>
 #include <vector>
 
