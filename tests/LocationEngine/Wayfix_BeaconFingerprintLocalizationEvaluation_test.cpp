@@ -21,6 +21,7 @@
 #include "support/BuildingFixture.h"
 #include "support/FingerprintBuildingFixture.h"
 #include "support/PositioningBuildingFixture.h"
+#include "support/ReplayLines.h"
 
 using namespace tarvo;
 using sitepos_test::FingerprintBuilding;
@@ -402,4 +403,136 @@ TEST_F(FingerprintEvaluationTest, StepsOnAStoppedClockKeepThePreviousStepLength)
     EXPECT_EQ(core->GetSteps()[3].m_length, length);
     EXPECT_TRUE(std::isfinite(core->m_totalLength));
     EXPECT_TRUE(std::isfinite(Fixes().back().m_position.x));
+}
+
+// A fixed replay: warm-up, a walk east with host steps and wobbling headings,
+// a pause past the floor hold, a climb to floor 1 and a walk west on it.
+// Scans bring now and then lower-case ids, an unknown beacon and a weak
+// sighting of a floor-1 beacon. Every fix is compared with the lines recorded
+// from a known-good build: a change of arithmetic order, of the matching, the
+// floor scores or the step fusion shows here first.
+TEST_F(FingerprintEvaluationTest, FixedReplayGivesTheRecordedFixesBitForBit)
+{
+    Launch();
+    int scanCount = 0;
+    auto scan = [&](double east, int floor) {
+        std::vector<BeaconScanInfo> scans = m_building.Scan(east, 0.0, floor, static_cast<long long>(g_now));
+        ++scanCount;
+        sitepos_test::RoughenScan(scans, scanCount % 3 == 0, scanCount % 2 == 0 ? "0000abcd0001" : "",
+                                  scanCount % 4 == 1 ? "000001010005" : "");
+        m_eval->OnBLEScanUpdated(scans);
+    };
+    auto heading = [&](double degrees) {
+        std::vector<OrientationScanInfo> samples(1);
+        samples[0].m_timestamp = static_cast<long long>(g_now);
+        samples[0].m_values = Vector3<float>(static_cast<float>(degrees), 0.0f, 0.0f);
+        m_eval->OnOrientationUpdated(samples);
+    };
+
+    scan(4.0, 0);
+    g_now += 1000.0;
+    scan(4.0, 0);
+    // East at 1 m/s: two steps off the way's line, a heading and a scan a second.
+    double truth = 4.0;
+    for (int s = 0; s < 12; ++s) {
+        Step(87.0);
+        Step(93.0);
+        heading(s % 2 == 0 ? 91.25 : 88.5);
+        truth += 1.0;
+        scan(truth, 0);
+    }
+    // Standing past the floor hold, then a step after the long pause.
+    g_now += 7000.0;
+    Step(90.0);
+    // Upstairs at the same place: the scores weigh the time since the last
+    // scan, so after the pause the first scan there changes the floor.
+    for (int s = 0; s < 6; ++s) {
+        g_now += 1000.0;
+        scan(truth, 1);
+    }
+    // West on floor 1.
+    for (int s = 0; s < 8; ++s) {
+        Step(266.0);
+        Step(273.0);
+        heading(s % 2 == 0 ? 271.5 : 268.75);
+        truth -= 1.0;
+        scan(truth, 1);
+    }
+
+    const std::vector<std::string> expected = {
+        "3 0 2 0x1.d1333f85510d3p+6 0x1.3f33333333333p+5 0x0p+0 h 0x0p+0 t 1000000",
+        "3 0 2 0x1.d1333f85510d3p+6 0x1.3f33333333333p+5 0x0p+0 h 0x0p+0 t 1001000",
+        "3 0 2 0x1.d133403279bdep+6 0x1.3f3333411f965p+5 0x0p+0 h 0x1.5cp+6 t 1001500",
+        "3 0 2 0x1.d13341ccc3966p+6 0x1.3f33332021708p+5 0x0p+0 h 0x1.74p+6 t 1002000",
+        "3 0 2 0x1.d13341f269134p+6 0x1.3f33332021709p+5 0x0p+0 h 0x1.6dp+6 t 1002000",
+        "3 0 2 0x1.d133438cb2f0cp+6 0x1.3f3333411f03ap+5 0x0p+0 h 0x1.5cp+6 t 1002500",
+        "3 0 2 0x1.d1334526fcc94p+6 0x1.3f33332020ddcp+5 0x0p+0 h 0x1.74p+6 t 1003000",
+        "3 0 2 0x1.d133454ad7587p+6 0x1.3f33332020ddcp+5 0x0p+0 h 0x1.62p+6 t 1003000",
+        "3 0 2 0x1.d13346e52135fp+6 0x1.3f3333411e70dp+5 0x0p+0 h 0x1.5cp+6 t 1003500",
+        "3 0 2 0x1.d133487f6b0e7p+6 0x1.3f333320204b1p+5 0x0p+0 h 0x1.74p+6 t 1004000",
+        "3 0 2 0x1.d13348a19ab4cp+6 0x1.3f333320204b1p+5 0x0p+0 h 0x1.6dp+6 t 1004000",
+        "3 0 2 0x1.d1334a3be4924p+6 0x1.3f3333411ddep+5 0x0p+0 h 0x1.5cp+6 t 1004500",
+        "3 0 2 0x1.d1334bd62e6acp+6 0x1.3f3333201fb83p+5 0x0p+0 h 0x1.74p+6 t 1005000",
+        "3 0 2 0x1.d1334bfd6b6e8p+6 0x1.3f3333210072bp+5 0x0p+0 h 0x1.62p+6 t 1005000",
+        "3 0 2 0x1.d1334d97b54cp+6 0x1.3f333341fe05bp+5 0x0p+0 h 0x1.5cp+6 t 1005500",
+        "3 0 2 0x1.d1334f31ff248p+6 0x1.3f333320ffdfdp+5 0x0p+0 h 0x1.74p+6 t 1006000",
+        "3 0 2 0x1.d1334f9c52e42p+6 0x1.3f33332234c81p+5 0x0p+0 h 0x1.6dp+6 t 1006000",
+        "3 0 2 0x1.d13351369cc1ap+6 0x1.3f333343325bp+5 0x0p+0 h 0x1.5cp+6 t 1006500",
+        "3 0 2 0x1.d13352d0e69a2p+6 0x1.3f33332234353p+5 0x0p+0 h 0x1.74p+6 t 1007000",
+        "3 0 2 0x1.d13353097dc48p+6 0x1.3f333323a028fp+5 0x0p+0 h 0x1.62p+6 t 1007000",
+        "3 0 2 0x1.d13354a3c7a2p+6 0x1.3f3333449dbcp+5 0x0p+0 h 0x1.5cp+6 t 1007500",
+        "3 0 2 0x1.d133563e117a8p+6 0x1.3f3333239f962p+5 0x0p+0 h 0x1.74p+6 t 1008000",
+        "3 0 2 0x1.d133558c7d6f8p+6 0x1.3f33332526501p+5 0x0p+0 h 0x1.6dp+6 t 1008000",
+        "3 0 2 0x1.d1335726c74dp+6 0x1.3f33334623e31p+5 0x0p+0 h 0x1.5cp+6 t 1008500",
+        "3 0 2 0x1.d13358c111258p+6 0x1.3f33332525bd4p+5 0x0p+0 h 0x1.74p+6 t 1009000",
+        "3 0 2 0x1.d1335a673dac2p+6 0x1.3f333326afa6dp+5 0x0p+0 h 0x1.62p+6 t 1009000",
+        "3 0 2 0x1.d1335c018789ap+6 0x1.3f333347ad39cp+5 0x0p+0 h 0x1.5cp+6 t 1009500",
+        "3 0 2 0x1.d1335d9bd1622p+6 0x1.3f333326af13fp+5 0x0p+0 h 0x1.74p+6 t 1010000",
+        "3 0 2 0x1.d1335ed175e73p+6 0x1.3f3333282adc6p+5 0x0p+0 h 0x1.6dp+6 t 1010000",
+        "3 0 2 0x1.d133606bbfc4bp+6 0x1.3f333349286f6p+5 0x0p+0 h 0x1.5cp+6 t 1010500",
+        "3 0 2 0x1.d1336206099d3p+6 0x1.3f3333282a499p+5 0x0p+0 h 0x1.74p+6 t 1011000",
+        "3 0 2 0x1.d13362bff6faep+6 0x1.3f3333298cc6dp+5 0x0p+0 h 0x1.62p+6 t 1011000",
+        "3 0 2 0x1.d133645a40d86p+6 0x1.3f33334a8a59ep+5 0x0p+0 h 0x1.5cp+6 t 1011500",
+        "3 0 2 0x1.d13365f48ab0ep+6 0x1.3f3333298c34p+5 0x0p+0 h 0x1.74p+6 t 1012000",
+        "3 0 2 0x1.d13366fc95b84p+6 0x1.3f33332acf557p+5 0x0p+0 h 0x1.6dp+6 t 1012000",
+        "3 0 2 0x1.d1336896df95dp+6 0x1.3f33334bcce87p+5 0x0p+0 h 0x1.5cp+6 t 1012500",
+        "3 0 2 0x1.d1336a31296e4p+6 0x1.3f33332acec2ap+5 0x0p+0 h 0x1.74p+6 t 1013000",
+        "3 0 2 0x1.d1336aaefced6p+6 0x1.3f33332bf03b4p+5 0x0p+0 h 0x1.62p+6 t 1013000",
+        "3 0 2 0x1.d1336b6c1aac5p+6 0x1.3f33332bf019cp+5 0x0p+0 h 0x1.68p+6 t 1020500",
+        "3 0 2 0x1.d1336b64e1db6p+6 0x1.3f33332d227dfp+5 0x1p+0 h 0x1.68p+6 t 1021500",
+        "3 0 2 0x1.d1336b5fb43e5p+6 0x1.3f33332dfe2d4p+5 0x1p+0 h 0x1.68p+6 t 1022500",
+        "3 0 2 0x1.d1336b445e09ep+6 0x1.3f33332ea36a2p+5 0x1p+0 h 0x1.68p+6 t 1023500",
+        "3 0 2 0x1.d1336b2f0f728p+6 0x1.3f33332f24348p+5 0x1p+0 h 0x1.68p+6 t 1024500",
+        "3 0 2 0x1.d1336b1dfc7b1p+6 0x1.3f33332f8b68fp+5 0x1p+0 h 0x1.68p+6 t 1025500",
+        "3 0 2 0x1.d1336b0fff671p+6 0x1.3f33332fdff6ep+5 0x1p+0 h 0x1.68p+6 t 1026500",
+        "3 0 2 0x1.d1336a50e9522p+6 0x1.3f33331b5fa22p+5 0x1p+0 h 0x1.0ap+8 t 1027000",
+        "3 0 2 0x1.d13368b69f799p+6 0x1.3f33333c5dc53p+5 0x1p+0 h 0x1.11p+8 t 1027500",
+        "3 0 2 0x1.d1336725aaf42p+6 0x1.3f33333ca44fap+5 0x1p+0 h 0x1.0f8p+8 t 1027500",
+        "3 0 2 0x1.d133658bd126ap+6 0x1.3f333310ab70ep+5 0x1p+0 h 0x1.0ap+8 t 1028000",
+        "3 0 2 0x1.d13363f1874e1p+6 0x1.3f333331a993ep+5 0x1p+0 h 0x1.11p+8 t 1028500",
+        "3 0 2 0x1.d133629df0e9fp+6 0x1.3f333331e5527p+5 0x1p+0 h 0x1.0ccp+8 t 1028500",
+        "3 0 2 0x1.d1336104171c9p+6 0x1.3f333305ec73bp+5 0x1p+0 h 0x1.0ap+8 t 1029000",
+        "3 0 2 0x1.d1335f69cd442p+6 0x1.3f333326ea96cp+5 0x1p+0 h 0x1.11p+8 t 1029500",
+        "3 0 2 0x1.d1335e467ea7bp+6 0x1.3f3333271dd6dp+5 0x1p+0 h 0x1.0f8p+8 t 1029500",
+        "3 0 2 0x1.d1335caca4da5p+6 0x1.3f3332fb24f83p+5 0x1p+0 h 0x1.0ap+8 t 1030000",
+        "3 0 2 0x1.d1335b125b01ep+6 0x1.3f33331c231b3p+5 0x1p+0 h 0x1.11p+8 t 1030500",
+        "3 0 2 0x1.d133596c2eaf6p+6 0x1.3f33331b457bcp+5 0x1p+0 h 0x1.0ccp+8 t 1030500",
+        "3 0 2 0x1.d13357d254e21p+6 0x1.3f3332ef4c9dp+5 0x1p+0 h 0x1.0ap+8 t 1031000",
+        "3 0 2 0x1.d13356380b099p+6 0x1.3f3333104ac01p+5 0x1p+0 h 0x1.11p+8 t 1031500",
+        "3 0 2 0x1.d13354ce3417ap+6 0x1.3f3333107dcf2p+5 0x1p+0 h 0x1.0f8p+8 t 1031500",
+        "3 0 2 0x1.d13353345a4a6p+6 0x1.3f3332e484f06p+5 0x1p+0 h 0x1.0ap+8 t 1032000",
+        "3 0 2 0x1.d133519a1072p+6 0x1.3f33330583137p+5 0x1p+0 h 0x1.11p+8 t 1032500",
+        "3 0 2 0x1.d133508df7868p+6 0x1.3f333306f0f7fp+5 0x1p+0 h 0x1.0ccp+8 t 1032500",
+        "3 0 2 0x1.d1334ef41db94p+6 0x1.3f3332daf8194p+5 0x1p+0 h 0x1.0ap+8 t 1033000",
+        "3 0 2 0x1.d1334d59d3e0fp+6 0x1.3f3332fbf63c4p+5 0x1p+0 h 0x1.11p+8 t 1033500",
+        "3 0 2 0x1.d1334cbcaf8dfp+6 0x1.3f3332fea68cdp+5 0x1p+0 h 0x1.0f8p+8 t 1033500",
+        "3 0 2 0x1.d1334b22d5c0cp+6 0x1.3f3332d2adae1p+5 0x1p+0 h 0x1.0ap+8 t 1034000",
+        "3 0 2 0x1.d13349888be86p+6 0x1.3f3332f3abd11p+5 0x1p+0 h 0x1.11p+8 t 1034500",
+        "3 0 2 0x1.d133495f1dfecp+6 0x1.3f3332f78ef38p+5 0x1p+0 h 0x1.0ccp+8 t 1034500",
+    };
+    std::vector<std::string> actual;
+    for (const LocalizationEventArgs& fix : Fixes()) {
+        actual.push_back(sitepos_test::FixLine(fix));
+    }
+    sitepos_test::ExpectSameLines(expected, actual);
 }

@@ -58,6 +58,16 @@ protected:
     void ScanOnce(double east, double north, int floor);
     void Advance(double ms) { s_now += ms; }
 
+    // A fixed walk through the launched evaluation, every sample dated by
+    // the engine clock: east along the floor-0 corridor past Gate3 with
+    // accelerometer steps and headings, standing still past every time-out,
+    // an empty scan, the stairs, up to floor 1 and west along it. Scans
+    // bring lower-case ids, an unknown beacon and a weak one now and then.
+    // Returns in order the line of every fix (FixLine) and
+    // "cp <valid> <text>" whenever the check-point result or its validity
+    // after OnUpdate changed.
+    std::vector<std::string> ReplayFixedWalk();
+
     tarvo::ILocalizationTargetState* State() { return &m_framework.m_state; }
     std::vector<tarvo::LocalizationEventArgs>& Fixes() { return m_recorder.m_fixes; }
     std::string Result() { return State()->getCheckPointResult(); }
