@@ -172,6 +172,8 @@ void GenericTaskThread::Running(void*)
         m_event(&argument);
         TVO_Sleep(m_period);
     }
+    EventArgument argument;
+    m_exitEvent(&argument);
 }
 
 // ---- LocationThread ----

@@ -69,6 +69,9 @@ public:
 
     Event m_event;
     int m_period;
+    // Fired once on the worker after its last pass, just before the thread
+    // ends: what a handler tied to the thread (a VM attachment) undoes here.
+    Event m_exitEvent;
 };
 
 // A worker that only idles; kept for hosts that create one.

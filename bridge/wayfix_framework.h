@@ -121,6 +121,27 @@ int wayfix_framework_routematcher_get_match_result(double* x, double* y, double*
 int wayfix_framework_routematcher_stop_route_match(void);
 int wayfix_framework_routematcher_finalize(void);
 
+/* ---- replay of a recording (no engine needed; 1 when the simulator does
+ * not exist, and initialize gives 1 while one exists)
+ *
+ * The listener is an object as for the localization listener whose class
+ * also derives from the sample listener interfaces it wants (C++ hosts:
+ * tarvo::IAccelerometerEventsListener, IOrientationEventsListener,
+ * IBLEScanEventsListener, IWifiEventsListener, IGPSEventsListener); each
+ * replayed sample reaches it as a one-element batch on the replay thread.
+ * Null stands for the engine, which takes none of them. Load, start, stop
+ * and finalize come from the host's thread, never from a listener; stop and
+ * finalize wait for the replay pass under way to end. A start speed that is
+ * not finite and positive is refused with 1. */
+int wayfix_framework_simulation_initialize(void* unused1, int unused2);
+int wayfix_framework_simulation_push_simulate_updated_listener(wayfix_localization_listener* listener);
+/* 0, or the SQLite code of a failed open or close, or 1 for a failed query. */
+int wayfix_framework_simulation_load_data(const char* path, int recordId);
+int wayfix_framework_simulation_start(float speed);
+int wayfix_framework_simulation_stop(void);
+int wayfix_framework_simulation_finalize(void);
+int wayfix_framework_simulation_send_message(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
