@@ -25,6 +25,8 @@ namespace {
 
 const std::string kExamples = std::string(SITEPOS_SOURCE_DIR) + "/examples";
 const std::string kBuilding = kExamples + "/building/7001";
+const std::string kRecording = kExamples + "/recording.db";
+const std::string kWalk = kExamples + "/walk.jsonl";
 
 // The sample building's footprint: its regions, 10 m west of the first beacon
 // to 75 m east of it, 3 m either side of the corridors (degrees, rounded outward).
@@ -141,38 +143,52 @@ void ExpectTheWalk(const std::vector<Json::Value>& fixes, const std::string& wha
     EXPECT_EQ(floors, (std::set<int>{0, 1})) << what;
 }
 
-TEST(SitePosReplayTest, ReadsTheWalkFromJsonLinesInEveryMode)
+TEST(SitePosReplayTest, RunsTheSampleInEveryMode)
 {
-    for (const char* mode : {"ble_tri", "ble_fp", "ble_cp", "ble_cp_tri", "ble_cp_fusion"}) {
-        const ProgramRun run = RunProgram({"--building", kBuilding, "--scans", kExamples + "/walk.jsonl", "--mode", mode});
-        ASSERT_EQ(run.status, 0) << mode << "\n" << run.err;
-        ExpectTheWalk(Lines(run.out), std::string("walk.jsonl, ") + mode);
+    const struct {
+        const char* option;
+        const std::string& file;
+    } inputs[] = {{"--recording", kRecording}, {"--scans", kWalk}};
+    for (const auto& input : inputs) {
+        for (const char* mode : {"ble_tri", "ble_fp", "ble_cp", "ble_cp_tri", "ble_cp_fusion"}) {
+            const std::string what = std::string(input.option) + " " + mode;
+            const ProgramRun run = RunProgram({"--building", kBuilding, input.option, input.file, "--mode", mode});
+            ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
+            ExpectTheWalk(Lines(run.out), what);
+        }
     }
 }
 
 TEST(SitePosReplayTest, WritesNothingButItsOutput)
 {
     // A copy of the input in an empty working directory: afterwards the
-    // directory holds that copy alone, unchanged.
-    sitepos_test::TempDir dir;
-    std::filesystem::copy_file(kExamples + "/walk.jsonl", dir.File("walk.jsonl"));
-    const std::string before = FileText(dir.File("walk.jsonl"));
-    const ProgramRun run = RunProgram({"--building", kBuilding, "--scans", "walk.jsonl"}, dir.Path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(run.out.empty());
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        names.push_back(entry.path().filename().string());
+    // directory holds that copy alone, unchanged (no journal, no cache).
+    const struct {
+        const char* option;
+        const std::string& file;
+        const char* copy;
+    } inputs[] = {{"--recording", kRecording, "walk.db"}, {"--scans", kWalk, "walk.jsonl"}};
+    for (const auto& input : inputs) {
+        sitepos_test::TempDir dir;
+        std::filesystem::copy_file(input.file, dir.File(input.copy));
+        const std::string before = FileText(dir.File(input.copy));
+        const ProgramRun run = RunProgram({"--building", kBuilding, input.option, input.copy}, dir.Path());
+        ASSERT_EQ(run.status, 0) << input.option << "\n" << run.err;
+        EXPECT_FALSE(run.out.empty()) << input.option;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{input.copy});
+        EXPECT_TRUE(FileText(dir.File(input.copy)) == before) << input.option;
     }
-    EXPECT_EQ(names, std::vector<std::string>{"walk.jsonl"});
-    EXPECT_TRUE(FileText(dir.File("walk.jsonl")) == before);
 }
 
 TEST(SitePosReplayTest, HelpDescribesTheOptions)
 {
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--building", "--scans", "--mode"}) {
+    for (const char* option : {"--building", "--recording", "--record", "--scans", "--mode", "--speed"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(run.err, "");
@@ -181,7 +197,9 @@ TEST(SitePosReplayTest, HelpDescribesTheOptions)
 TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
 {
     sitepos_test::TempDir dir;
-    const std::string walk = kExamples + "/walk.jsonl";
+    const std::string& walk = kWalk;
+    const std::string missing = dir.File("missing.db");
+    std::ofstream(dir.File("empty.db")) << "";
     std::ofstream(dir.File("text.jsonl")) << "time 1\n";
     std::ofstream(dir.File("untimed.jsonl")) << "{\"orientation\":[1,2,3]}\n";
     std::ofstream(dir.File("short.jsonl")) << "{\"time\":5,\"accelerometer\":[1,2]}\n";
@@ -194,13 +212,21 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         const char* message;
     } cases[] = {
         {{}, 2, "--building is missing"},
-        {{building, kBuilding}, 2, "--scans is missing"},
+        {{building, kBuilding}, 2, "either --recording or --scans"},
+        {{building, kBuilding, "--recording", kRecording, "--scans", walk}, 2, "either --recording or --scans"},
         {{building, kBuilding, "--scans", walk, "--mode", "ble_gps"}, 2, "unknown mode ble_gps"},
+        {{building, kBuilding, "--recording", kRecording, "--speed", "0"}, 2, "--speed needs a positive number"},
+        {{building, kBuilding, "--recording", kRecording, "--speed", "fast"}, 2, "--speed needs a positive number"},
+        {{building, kBuilding, "--recording", kRecording, "--record", "-1"}, 2, "--record needs"},
         {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
         {{building, kBuilding, "--verbose"}, 2, "unknown argument --verbose"},
         {{building, dir.File("nowhere"), "--scans", walk}, 1, "does not exist"},
         {{building, kExamples + "/building", "--scans", walk}, 1, "has no readable building.psf"},
         {{building, kBuilding, "--scans", dir.File("missing.jsonl")}, 1, "does not exist or cannot be read"},
+        {{building, kBuilding, "--recording", missing}, 1, "does not exist or cannot be read"},
+        {{building, kBuilding, "--recording", kExamples + "/sample.json"}, 1, "not a recording database"},
+        {{building, kBuilding, "--recording", dir.File("empty.db")}, 1, "not a recording database"},
+        {{building, kBuilding, "--recording", kRecording, "--record", "2"}, 1, "holds no beacon or motion samples"},
         {{building, kBuilding, "--scans", dir.File("bad.jsonl")}, 1, "bad.jsonl:2: a beacon needs"},
         {{building, kBuilding, "--scans", dir.File("text.jsonl")}, 1, "text.jsonl:1: not a JSON object"},
         {{building, kBuilding, "--scans", dir.File("untimed.jsonl")}, 1, "untimed.jsonl:1: \"time\" must be"},
@@ -215,6 +241,7 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing recording must not be created";
 }
 
 } // namespace

@@ -8,8 +8,11 @@ namespace sitepos_replay {
 
 struct Options {
     std::string building;   // the building's directory; its name is the building id
+    std::string recording;  // recording database to replay, or
     std::string scans;      // JSON-lines file of scans and motion samples
+    int record = 1;
     std::string mode = "ble_tri";
+    float speed = 1000.0f;
     bool help = false;
 };
 

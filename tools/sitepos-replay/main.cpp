@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EngineHost.h"
+#include "RecordingReplay.h"
 #include "ScanLines.h"
 #include "ReplayOptions.h"
 
@@ -27,5 +28,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sitepos-replay: %s\n", error.c_str());
         return 1;
     }
-    return sitepos_replay::ReadScans(options, host);
+    return options.recording.empty() ? sitepos_replay::ReadScans(options, host)
+                                     : sitepos_replay::ReplayRecording(options, host);
 }
