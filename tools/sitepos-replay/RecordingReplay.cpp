@@ -87,30 +87,28 @@ void ReplayQueue::OnBLEScanUpdated(std::vector<tarvo::BeaconScanInfo>& scans)
     }
 }
 
-void ReplayQueue::OnAccelerometerUpdated(std::vector<tarvo::AccelerometerScanInfo>& samples)
+template <class Record>
+void ReplayQueue::PushMotion(Sample::Kind kind, const std::vector<Record>& samples)
 {
-    for (const tarvo::AccelerometerScanInfo& a : samples) {
+    for (const Record& r : samples) {
         Sample s;
-        s.kind = Sample::Accelerometer;
-        s.time = a.m_timestamp;
-        s.x = a.m_values.x;
-        s.y = a.m_values.y;
-        s.z = a.m_values.z;
+        s.kind = kind;
+        s.time = r.m_timestamp;
+        s.x = r.m_values.x;
+        s.y = r.m_values.y;
+        s.z = r.m_values.z;
         Push(std::move(s));
     }
 }
 
+void ReplayQueue::OnAccelerometerUpdated(std::vector<tarvo::AccelerometerScanInfo>& samples)
+{
+    PushMotion(Sample::Accelerometer, samples);
+}
+
 void ReplayQueue::OnOrientationUpdated(std::vector<tarvo::OrientationScanInfo>& samples)
 {
-    for (const tarvo::OrientationScanInfo& o : samples) {
-        Sample s;
-        s.kind = Sample::Orientation;
-        s.time = o.m_timestamp;
-        s.x = o.m_values.x;
-        s.y = o.m_values.y;
-        s.z = o.m_values.z;
-        Push(std::move(s));
-    }
+    PushMotion(Sample::Orientation, samples);
 }
 
 bool ReplayQueue::Pop(Sample& sample, long long waitMs)

@@ -45,6 +45,8 @@ public:
 
 private:
     void Push(Sample sample);
+    template <class Record>
+    void PushMotion(Sample::Kind kind, const std::vector<Record>& samples);
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
