@@ -68,11 +68,14 @@ void ScanWindow::Flush()
 
 void ReplayQueue::Push(Sample sample)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.push_back(std::move(sample));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closed) {
+        return;
     }
-    m_ready.notify_one();
+    m_samples.push_back(std::move(sample));
+    const long long mine = ++m_pushed;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_closed || m_done >= mine; });
 }
 
 void ReplayQueue::OnBLEScanUpdated(std::vector<tarvo::BeaconScanInfo>& scans)
@@ -114,12 +117,26 @@ void ReplayQueue::OnOrientationUpdated(std::vector<tarvo::OrientationScanInfo>& 
 bool ReplayQueue::Pop(Sample& sample, long long waitMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_ready.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_samples.empty(); })) {
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_samples.empty(); })) {
         return false;
     }
     sample = std::move(m_samples.front());
     m_samples.pop_front();
     return true;
+}
+
+void ReplayQueue::Done()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_done;
+    m_changed.notify_all();
+}
+
+void ReplayQueue::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
 }
 
 // ---- recording summary
@@ -224,9 +241,13 @@ int ReplayRecording(const Options& options, EngineHost& host)
         }
         ++done;
         window.Add(sample);
+        // Sightings wait in the scan window; a scan reaches the engine with
+        // the first sample after its period, at that sample's replayed time.
+        queue.Done();
         progress.Tick(done);
     }
     window.Flush();
+    queue.Close();
     wayfix_framework_simulation_stop();
     wayfix_framework_simulation_finalize();
     host.Finish();

@@ -27,9 +27,11 @@ private:
     std::vector<std::pair<std::string, int>> m_sightings;
 };
 
-// The replay simulator's listener. It runs on the replay thread and only
-// queues copies; the main thread drains the queue into the engine, so the
-// replay never calls the engine itself.
+// The replay simulator's listener, a hand-over between two threads. On the
+// replay thread it passes each sample on and waits until the main thread has
+// fed it into the engine, so the replay never calls the engine itself, and
+// the replayed clock, which the replay sets before each sample and the
+// fingerprint mode reads, is that sample's time while the engine takes it.
 class ReplayQueue : public tarvo::ILocalizationEventsListener,
                     public tarvo::IBLEScanEventsListener,
                     public tarvo::IAccelerometerEventsListener,
@@ -40,8 +42,12 @@ public:
     void OnAccelerometerUpdated(std::vector<tarvo::AccelerometerScanInfo>& samples) override;
     void OnOrientationUpdated(std::vector<tarvo::OrientationScanInfo>& samples) override;
 
-    // Waits up to waitMs for the next sample; false when none came.
+    // Waits up to waitMs for the next sample; false when none came. The
+    // replay stays held until Done.
     bool Pop(Sample& sample, long long waitMs);
+    void Done();
+    // From now on samples are dropped and the replay is never held.
+    void Close();
 
 private:
     void Push(Sample sample);
@@ -49,8 +55,11 @@ private:
     void PushMotion(Sample::Kind kind, const std::vector<Record>& samples);
 
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_changed;
     std::deque<Sample> m_samples;
+    long long m_pushed = 0;
+    long long m_done = 0;
+    bool m_closed = false;
 };
 
 // The samples that the replay of a record delivers to the queue (BLE rows
