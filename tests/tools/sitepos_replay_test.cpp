@@ -159,6 +159,18 @@ TEST(SitePosReplayTest, RunsTheSampleInEveryMode)
     }
 }
 
+TEST(SitePosReplayTest, ReplayingTwiceGivesTheSameFixes)
+{
+    // The fingerprint mode reads the replayed clock, which the replay thread
+    // sets: the replay must not run ahead of the samples the engine has.
+    const std::vector<std::string> args = {"--building", kBuilding, "--recording", kRecording, "--mode", "ble_fp"};
+    const ProgramRun first = RunProgram(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(RunProgram(args).out == first.out) << "run " << i + 2 << " differs";
+    }
+}
+
 TEST(SitePosReplayTest, WritesNothingButItsOutput)
 {
     // A copy of the input in an empty working directory: afterwards the
