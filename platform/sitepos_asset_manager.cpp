@@ -56,13 +56,54 @@ bool StaysInsideRoot(const char* name)
     }
 }
 
+void SetRoot(const char* dir)
+{
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Root() = dir != nullptr ? dir : "";
+}
+
+// A Java host without Android hands over a java.io.File: its path is the
+// asset folder. Any other object leaves the folder as it is.
+void AdoptRootOfFile(JNIEnv* env, jobject object)
+{
+    jclass fileClass = env->FindClass("java/io/File");
+    if (fileClass == nullptr) {
+        env->ExceptionClear();
+        return;
+    }
+    if (env->IsInstanceOf(object, fileClass)) {
+        jmethodID getPath = env->GetMethodID(fileClass, "getPath", "()Ljava/lang/String;");
+        jstring path = getPath != nullptr ? static_cast<jstring>(env->CallObjectMethod(object, getPath)) : nullptr;
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        } else if (path != nullptr) {
+            const char* chars = env->GetStringUTFChars(path, nullptr);
+            if (chars != nullptr) {
+                SetRoot(chars);
+                env->ReleaseStringUTFChars(path, chars);
+            }
+            env->DeleteLocalRef(path);
+        }
+    }
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+    }
+    env->DeleteLocalRef(fileClass);
+}
+
 } // namespace
 
 extern "C" {
 
-AAssetManager* AAssetManager_fromJava(JNIEnv* /*env*/, jobject assetManager)
+AAssetManager* AAssetManager_fromJava(JNIEnv* env, jobject assetManager)
 {
-    return assetManager != nullptr ? &g_manager : nullptr;
+    if (assetManager == nullptr) {
+        return nullptr;
+    }
+    if (env != nullptr) {
+        AdoptRootOfFile(env, assetManager);
+    }
+    return &g_manager;
 }
 
 AAsset* AAssetManager_open(AAssetManager* mgr, const char* filename, int /*mode*/)
@@ -136,8 +177,7 @@ void sitepos_asset_set_read_limit(size_t bytes)
 
 void sitepos_asset_set_root(const char* dir)
 {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Root() = dir != nullptr ? dir : "";
+    SetRoot(dir);
 }
 
 } // extern "C"

@@ -19,7 +19,8 @@ enum {
     AASSET_MODE_BUFFER = 3,
 };
 
-// The process-wide manager for any non-null Java object; null for null.
+// The process-wide manager for any non-null Java object; null for null. With
+// an environment, a java.io.File object also sets the asset folder to its path.
 AAssetManager* AAssetManager_fromJava(JNIEnv* env, jobject assetManager);
 
 // Null when no root is set, the name leaves the root (absolute or ".."),
