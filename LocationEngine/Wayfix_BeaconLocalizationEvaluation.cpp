@@ -37,7 +37,8 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
     double near = 0.0;
     BeaconFixSteps::SmoothingFactors(state, far, near);
 
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_markers;
+    markers.clear();
     markers.reserve(scans.size());
     LocalizationHelper::MatchBeacon(scans, markers, previous);
     if (markers.empty()) {
@@ -55,9 +56,13 @@ void BeaconLocalizationEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>&
 
     // MatchBeacon left the scans sorted strongest first.
     LocalizationEventArgs fix;
+    // The fix lends the kept buffer for as long as the listeners look at it.
+    fix.m_auxPoints.swap(m_auxPoints);
+    fix.m_auxPoints.clear();
     if (BeaconFixSteps::BuildFix(state, markers, floor, filtered, reset, resetFloor, scans.front().m_timestamp, fix)) {
         SendLocalizationUpdatedEvent(fix);
     }
+    fix.m_auxPoints.swap(m_auxPoints);
 }
 
 Vector3<double> BeaconLocalizationEvaluation::UpdatePositionEvaluation(ILocalizationTargetState* state,

@@ -51,6 +51,11 @@ protected:
     int StepFixFloor(const Vector3<double>& position) override;
 
     ProbabilityFloorDetermine* m_floorDetermine;  // owned
+
+    // Storage reused from scan to scan, so that a scan takes nothing from
+    // the heap once it has grown: the markers and the fix's auxiliary points.
+    std::vector<BeaconMarker> m_markers;
+    std::vector<Vector3<double>> m_auxPoints;
 };
 
 } // namespace tarvo

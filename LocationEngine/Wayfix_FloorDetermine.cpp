@@ -48,9 +48,16 @@ int ProbabilityFloorDetermine::SpecialBeaconResetFloor(std::vector<BeaconMarker>
 
 int ProbabilityFloorDetermine::CalculateMuchFloor(std::vector<BeaconMarker>& markers, int current)
 {
-    std::map<int, float> scores;  // ascending floor number: ties go to the lowest floor
+    // Ascending floor number: ties go to the lowest floor.
+    std::vector<std::pair<int, float>>& scores = m_scores;
+    scores.clear();
     for (const BeaconMarker& marker : markers) {
-        scores[marker.m_floor] += marker.m_kind == kReducedWeightKind ? 0.5f : 1.0f;
+        auto at = std::lower_bound(scores.begin(), scores.end(), marker.m_floor,
+                                   [](const std::pair<int, float>& e, int floor) { return e.first < floor; });
+        if (at == scores.end() || at->first != marker.m_floor) {
+            at = scores.insert(at, std::make_pair(marker.m_floor, 0.0f));
+        }
+        at->second += marker.m_kind == kReducedWeightKind ? 0.5f : 1.0f;
     }
     int best = 0;
     float top = 0.0f;
@@ -70,7 +77,14 @@ int ProbabilityFloorDetermine::CalculateMuchFloor(std::vector<BeaconMarker>& mar
 int ProbabilityFloorDetermine::CalculateStackFloor(std::vector<BeaconMarker>& markers, int current, int candidate)
 {
     (void)markers;
-    PushHisFloor(candidate);
+    if (GetHisFloorSize() >= kFloorHistoryLength) {
+        // The oldest entry would be dropped below: shifting in place spares
+        // the deque a new block every 128 scans.
+        std::move(m_floorHistory.begin() + 1, m_floorHistory.end(), m_floorHistory.begin());
+        m_floorHistory.back() = candidate;
+    } else {
+        PushHisFloor(candidate);
+    }
     if (GetHisFloorSize() < kFloorHistoryMinimum) {
         return current;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
@@ -38,6 +39,8 @@ public:
 
 private:
     std::deque<int> m_floorHistory;  // candidate floors, oldest first
+    // Scores of one scan by ascending floor, kept to spare an allocation per scan.
+    std::vector<std::pair<int, float>> m_scores;
 };
 
 // Majority vote over a sliding history of weighted text votes; keeps the

@@ -41,27 +41,53 @@ void BuildMatrices(double sigmaR, double dt, double sigmaQ, MatrixMxN& Q, Matrix
     I = MatrixMxN::identity(4, 4);
 }
 
-// One predict and correct step; X and P are updated in place.
+// One predict and correct step; X and P are updated in place. The products
+// are those of Xp = F X, Pp = F P F^T + Q, S = H Pp H^T + R,
+// K = Pp H^T S^-1, X = Xp + K (z - H Xp), P = (I - K H) Pp, each element
+// summed in the same order, written into the workspace.
 void PredictCorrect(const MatrixMxN& F, const MatrixMxN& Q, const MatrixMxN& H, const MatrixMxN& R,
-                    const MatrixMxN& I, MatrixMxN& P, MatrixMxN& X, double zx, double zy)
+                    const MatrixMxN& I, MatrixMxN& P, MatrixMxN& X, double zx, double zy, KalmanWorkspace& w)
 {
-    const MatrixMxN Xp = F.times(X);
-    const MatrixMxN Pp = F.times(P).times(F.transpose()).plus(Q);
+    F.timesInto(X, w.predictedState);
+    F.timesInto(P, w.stateProduct);
+    w.stateProduct.timesTransposedInto(F, w.predictedCovariance);
+    w.predictedCovariance.plusInPlace(Q);
+    const MatrixMxN& Xp = w.predictedState;
+    const MatrixMxN& Pp = w.predictedCovariance;
 
-    const MatrixMxN Ht = H.transpose();
-    const MatrixMxN S = H.times(Pp).times(Ht).plus(R);
-    const MatrixMxN K = Pp.times(Ht).times(S.inverse());
+    H.timesInto(Pp, w.observedCovariance);
+    w.observedCovariance.timesTransposedInto(H, w.innovationCovariance);
+    w.innovationCovariance.plusInPlace(R);
+    Pp.timesTransposedInto(H, w.covarianceGain);
+    const int n = w.innovationCovariance.getRowDimension();
+    if (w.identity.getRowDimension() != n || w.identity.getColumnDimension() != n) {
+        w.identity = MatrixMxN::identity(n, n);
+    }
+    w.factors.factorize(w.innovationCovariance);
+    w.factors.solveInto(w.identity, w.inverse);
+    w.covarianceGain.timesInto(w.inverse, w.gain);
 
-    double zv[2] = {zx, zy};
-    const MatrixMxN z(2, 1, zv);
-    X = Xp.plus(K.times(z.minus(H.times(Xp))));
-    P = I.minus(K.times(H)).times(Pp);
+    w.measurement.resize(2, 1);
+    w.measurement.set(0, 0, zx);
+    w.measurement.set(1, 0, zy);
+    H.timesInto(Xp, w.innovation);
+    w.innovation.subtractFrom(w.measurement);
+    w.gain.timesInto(w.innovation, w.correction);
+    X = Xp;
+    X.plusInPlace(w.correction);
+
+    w.gain.timesInto(H, w.stateProduct);
+    w.stateProduct.subtractFrom(I);
+    w.stateProduct.timesInto(Pp, P);
 }
 
-MatrixMxN StateAt(double x, double y)
+void SetState(MatrixMxN& X, double x, double y)
 {
-    double v[4] = {x, y, 0.0, 0.0};
-    return MatrixMxN(4, 1, v);
+    X.resize(4, 1);
+    X.set(0, 0, x);
+    X.set(1, 0, y);
+    X.set(2, 0, 0.0);
+    X.set(3, 0, 0.0);
 }
 
 bool IsEmpty(const MatrixMxN& m)
@@ -106,7 +132,7 @@ void KalmenFilterForPositionVelocityState::Reset(double lon, double lat)
     typedef TarvoMath<double> MathD;
     m_frame.CreateFromSphr(lon * MathD::s_deg_to_rad, lat * MathD::s_deg_to_rad, kEarthRadius, 0.0, 0.0, 0.0, 1.0);
     const Vector3<double> local = ToLocal(lon, lat);
-    m_X = StateAt(local.x, local.y);
+    SetState(m_X, local.x, local.y);
 }
 
 Coordinate2D KalmenFilterForPositionVelocityState::Update(double lon, double lat, double dt)
@@ -117,7 +143,7 @@ Coordinate2D KalmenFilterForPositionVelocityState::Update(double lon, double lat
         Reset(lon, lat);
     }
     const Vector3<double> z = ToLocal(lon, lat);
-    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, z.x, z.y);
+    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, z.x, z.y, m_work);
 
     const Vector3<double> local(m_X.get(0, 0), m_X.get(1, 0), z.z);
     const Vector3<double> world = Matrix4x4<double>::TransformCoord(local, m_frame.GetLToWTransform_d());
@@ -148,7 +174,7 @@ void KalmenFilterForSnapline::Initialize()
 
 void KalmenFilterForSnapline::Reset(double a, double b)
 {
-    m_X = StateAt(a, b);
+    SetState(m_X, a, b);
 }
 
 Coordinate2D KalmenFilterForSnapline::Update(double a, double b, double dt)
@@ -157,7 +183,7 @@ Coordinate2D KalmenFilterForSnapline::Update(double a, double b, double dt)
     if (IsEmpty(m_X)) {
         Reset(a, b);
     }
-    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, a, b);
+    PredictCorrect(m_F, m_Q, m_H, m_R, m_I, m_P, m_X, a, b, m_work);
     return Coordinate2D(m_X.get(0, 0), m_X.get(1, 0));
 }
 

@@ -21,6 +21,24 @@ struct Coordinate2D {
     double y;
 };
 
+// Storage of the intermediate products of one filter step, kept from step to
+// step so that a step takes nothing from the heap. It holds no state.
+struct KalmanWorkspace {
+    MatrixMxN predictedState;       // F X
+    MatrixMxN stateProduct;         // F P, then (I - K H)
+    MatrixMxN predictedCovariance;  // F P F^T + Q
+    MatrixMxN observedCovariance;   // H Pp
+    MatrixMxN innovationCovariance; // S = H Pp H^T + R
+    MatrixMxN covarianceGain;       // Pp H^T
+    MatrixMxN inverse;              // S^-1
+    MatrixMxN identity;             // the identity that S^-1 is solved from
+    MatrixMxN gain;                 // K
+    MatrixMxN measurement;          // z
+    MatrixMxN innovation;           // z - H Xp
+    MatrixMxN correction;           // K (z - H Xp)
+    LUDecomposition factors;        // of S
+};
+
 // Constant-velocity filter over geographic positions (degrees). Each reset
 // moves the metric frame to the reset point: the state is (east, north,
 // east velocity, north velocity) in metres of that tangent frame.
@@ -58,6 +76,7 @@ private:
     MatrixMxN m_P;
     MatrixMxN m_X;
     SphericalTransform m_frame;
+    KalmanWorkspace m_work;
 };
 
 // The same filter directly in the coordinates it is given (route snapping).
@@ -91,6 +110,7 @@ private:
     MatrixMxN m_P;
     MatrixMxN m_X;
     SphericalTransform m_frame;  // kept for layout parity; never used
+    KalmanWorkspace m_work;
 };
 
 // Process-wide position filter of the beacon evaluations:

@@ -1,7 +1,6 @@
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
@@ -134,15 +133,66 @@ bool LocalizationHelper::EqualsIgnoreCase(std::string const& a, std::string cons
 MapBeacon* LocalizationHelper::FindBeacon(std::string const& id)
 {
     // The index lists the beacons in walk order: its first entry is the walk's first hit.
-    const std::vector<MapBeacon*>* beacons = Singleton<MapData>::Ptr()->FindBeacons(id);
-    return beacons == nullptr || beacons->empty() ? nullptr : beacons->front();
+    const MapBeaconRun beacons = Singleton<MapData>::Ptr()->FindBeacons(id);
+    return beacons.empty() ? nullptr : *beacons.begin();
 }
+
+namespace {
+
+// Sorts records strongest first exactly as std::sort over the records would
+// (the same comparisons on the same RSSIs, so also the same order among
+// equal RSSIs), but moves small keys and then each record once.
+template <typename Record>
+void SortStrongestFirst(std::vector<Record>& records)
+{
+    const size_t n = records.size();
+    if (n < 2) {
+        return;
+    }
+    struct Key {
+        int32_t rssi;
+        uint32_t index;
+    };
+    Key local[128];
+    std::vector<Key> large;
+    Key* keys = local;
+    if (n > sizeof local / sizeof local[0]) {
+        large.resize(n);
+        keys = large.data();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        keys[i].rssi = records[i].m_rssi;
+        keys[i].index = static_cast<uint32_t>(i);
+    }
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return a.rssi > b.rssi; });
+
+    // Position p takes the record that stood at keys[p].index: follow each
+    // cycle of the permutation, marking placed positions as fixed points.
+    for (size_t p = 0; p < n; ++p) {
+        if (keys[p].index == p) {
+            continue;
+        }
+        Record held = std::move(records[p]);
+        size_t q = p;
+        for (;;) {
+            const size_t from = keys[q].index;
+            keys[q].index = static_cast<uint32_t>(q);
+            if (from == p) {
+                records[q] = std::move(held);
+                break;
+            }
+            records[q] = std::move(records[from]);
+            q = from;
+        }
+    }
+}
+
+} // namespace
 
 int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vector<BeaconMarker>& markers,
                                     Vector3<double> const& position)
 {
-    std::sort(scans.begin(), scans.end(),
-              [](const BeaconScanInfo& a, const BeaconScanInfo& b) { return a.m_rssi > b.m_rssi; });
+    SortStrongestFirst(scans);
 
     MapData* map = Singleton<MapData>::Ptr();
     const LocationConfig* config = Singleton<LocationConfig>::Instance();
@@ -152,25 +202,26 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
         if (scan.m_rssi < config->MIN_BLE_SCAN_RSSI) {
             continue;
         }
+        // ASCII upper case, whatever the process locale.
         id.assign(scan.m_beaconId);
         for (char& c : id) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - ('a' - 'A'));
+            }
         }
 
         // The index keeps the map's walk order, so markers come out as a walk would give them.
-        const std::vector<MapBeacon*>* beacons = map->FindBeacons(id);
-        if (beacons == nullptr) {
-            continue;
-        }
-        for (const MapBeacon* beacon : *beacons) {
+        uint64_t packed = 0;
+        const MapBeaconRun beacons =
+            MapData::PackBeaconId(id.data(), id.size(), packed) ? map->FindBeacons(packed) : map->FindBeacons(id);
+        // Only a weak sighting can be dropped for distance.
+        const bool mayDrop = hasPosition && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI;
+        for (const MapBeacon* beacon : beacons) {
             const double x = beacon->m_x / 1000000.0;
             const double y = beacon->m_y / 1000000.0;
-            if (hasPosition) {
-                const double d = LocationMath::distance(x, y, position.x, position.y);
-                // A weak sighting of a far beacon is taken for a stray reflection.
-                if (d > config->NEARBY_DISTANCE && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI) {
-                    continue;
-                }
+            // A weak sighting of a far beacon is taken for a stray reflection.
+            if (mayDrop && LocationMath::distance(x, y, position.x, position.y) > config->NEARBY_DISTANCE) {
+                continue;
             }
             markers.emplace_back();
             BeaconMarker& marker = markers.back();
@@ -183,8 +234,7 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
         }
     }
 
-    std::sort(markers.begin(), markers.end(),
-              [](const BeaconMarker& a, const BeaconMarker& b) { return a.m_rssi > b.m_rssi; });
+    SortStrongestFirst(markers);
     return 0;
 }
 

@@ -92,13 +92,17 @@ int MapData::Launch(IConfigOptions* options)
 
     ReplaceRegions(m_regions, filter.ParseFromFile((dir + "config_region.json").c_str()));
     ReplaceRegions(m_triggers, filter.ParseFromFile((dir + "trigger.json").c_str()));
+    // Built now rather than at the first scan, and only after the parsers'
+    // scratch blocks are gone: the index then does not add to their peak, so
+    // engine after engine the allocator hands out the same blocks.
+    BuildBeaconIndex();
     return 0;
 }
 
 int MapData::Shutdown()
 {
     m_buildings.clear();
-    m_beaconIndexValid = false;
+    BuildBeaconIndex();
     DropRegions();
     // Nothing of the framework's points into the map any more; the next
     // Launch attaches again.
@@ -159,27 +163,168 @@ MapBuilding* MapData::GetBuilding(int index)
     return &m_buildings[static_cast<size_t>(index)];
 }
 
-const std::vector<MapBeacon*>* MapData::FindBeacons(const std::string& id)
+bool MapData::PackBeaconId(const char* id, size_t length, uint64_t& packed)
 {
-    if (!m_beaconIndexValid) {
-        m_beaconIndex.clear();
+    if (length != 12) {
+        return false;
+    }
+    uint64_t value = 0;
+    for (size_t i = 0; i < 12; ++i) {
+        const char c = id[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        value = (value << 4) | digit;
+    }
+    packed = value;
+    return true;
+}
+
+namespace {
+
+const uint64_t kOccupied = 1ULL << 63;
+
+size_t SlotOf(uint64_t packedId, size_t mask)
+{
+    // Fibonacci hashing: the multiplication spreads the digits over the top bits.
+    return static_cast<size_t>((packedId * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
+}
+
+} // namespace
+
+void MapData::BuildBeaconIndex()
+{
+    m_indexSlots.clear();
+    m_indexedBeacons.clear();
+    m_otherBeacons.clear();
+
+    size_t count = 0;
+    for (MapBuilding& building : m_buildings) {
+        for (MapFloor& floor : building.m_floors) {
+            for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
+                count += set.m_items.size();
+            }
+        }
+    }
+    m_beaconIndexValid = true;
+    if (count == 0) {
+        std::vector<IndexSlot>().swap(m_indexSlots);
+        std::vector<MapBeacon*>().swap(m_indexedBeacons);
+        return;
+    }
+    // At most three quarters full, so that probes stay short.
+    size_t slots = 16;
+    while (slots * 3 < count * 4) {
+        slots *= 2;
+    }
+    std::vector<IndexSlot>(slots).swap(m_indexSlots);
+    const size_t mask = slots - 1;
+
+    // First pass: count the beacons of each id; second: lay the runs out in
+    // walk order.
+    for (int pass = 0; pass < 2; ++pass) {
         for (MapBuilding& building : m_buildings) {
             for (MapFloor& floor : building.m_floors) {
                 for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
                     for (MapBeacon& beacon : set.m_items) {
-                        m_beaconIndex[beacon.m_id].push_back(&beacon);
+                        uint64_t packed = 0;
+                        if (!PackBeaconId(beacon.m_id.data(), beacon.m_id.size(), packed)) {
+                            if (pass == 0) {
+                                m_otherBeacons[beacon.m_id].push_back(&beacon);
+                            }
+                            continue;
+                        }
+                        size_t at = SlotOf(packed, mask);
+                        while (m_indexSlots[at].key != 0 && m_indexSlots[at].key != (packed | kOccupied)) {
+                            at = (at + 1) & mask;
+                        }
+                        IndexSlot& slot = m_indexSlots[at];
+                        if (pass == 0) {
+                            slot.key = packed | kOccupied;
+                            ++slot.count;
+                        } else {
+                            m_indexedBeacons[slot.first + slot.count++] = &beacon;
+                        }
                     }
                 }
             }
         }
-        m_beaconIndexValid = true;
+        if (pass == 0) {
+            uint32_t next = 0;
+            for (IndexSlot& slot : m_indexSlots) {
+                slot.first = next;
+                next += slot.count;
+                slot.count = 0;
+            }
+            std::vector<MapBeacon*>(next).swap(m_indexedBeacons);
+        }
     }
-    const auto found = m_beaconIndex.find(id);
-    return found == m_beaconIndex.end() ? nullptr : &found->second;
+}
+
+const MapData::IndexSlot* MapData::FindSlot(uint64_t packedId) const
+{
+    if (m_indexSlots.empty()) {
+        return nullptr;
+    }
+    const size_t mask = m_indexSlots.size() - 1;
+    const uint64_t key = packedId | kOccupied;
+    for (size_t at = SlotOf(packedId, mask);; at = (at + 1) & mask) {
+        const IndexSlot& slot = m_indexSlots[at];
+        if (slot.key == key) {
+            return &slot;
+        }
+        if (slot.key == 0) {
+            return nullptr;
+        }
+    }
+}
+
+MapBeaconRun MapData::FindBeacons(uint64_t packedId)
+{
+    if (!m_beaconIndexValid) {
+        BuildBeaconIndex();
+    }
+    MapBeaconRun run;
+    const IndexSlot* slot = FindSlot(packedId);
+    if (slot != nullptr) {
+        run.first = m_indexedBeacons.data() + slot->first;
+        run.last = run.first + slot->count;
+    }
+    return run;
+}
+
+MapBeaconRun MapData::FindBeacons(const std::string& id)
+{
+    uint64_t packed = 0;
+    if (PackBeaconId(id.data(), id.size(), packed)) {
+        return FindBeacons(packed);
+    }
+    if (!m_beaconIndexValid) {
+        BuildBeaconIndex();
+    }
+    MapBeaconRun run;
+    const auto found = m_otherBeacons.find(id);
+    if (found != m_otherBeacons.end()) {
+        run.first = found->second.data();
+        run.last = run.first + found->second.size();
+    }
+    return run;
 }
 
 void MapData::AppendBuildings(std::vector<MapBuilding>& buildings)
 {
+    for (MapBuilding& building : buildings) {
+        for (MapFloor& floor : building.m_floors) {
+            for (MapDataSetTempl<MapBeacon>& set : floor.m_beaconSets) {
+                set.m_items.shrink_to_fit();  // read with growing capacity
+            }
+        }
+    }
     m_buildings.insert(m_buildings.end(), std::make_move_iterator(buildings.begin()),
                        std::make_move_iterator(buildings.end()));
     m_beaconIndexValid = false;  // the vector may have moved

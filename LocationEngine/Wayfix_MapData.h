@@ -1,6 +1,7 @@
 #ifndef WAYFIX_MAPDATA_H
 #define WAYFIX_MAPDATA_H
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,16 @@ class GeofenceBuildingObject;
 // and every evaluation attach their framework before Launch so that those
 // pointers can be dropped before the regions are deleted, and the link is
 // cut at Shutdown, at Finalize and when that framework goes away.
+// Map beacons that share one id, in walk order (building, floor, set, item).
+struct MapBeaconRun {
+    MapBeacon* const* first = nullptr;
+    MapBeacon* const* last = nullptr;
+
+    MapBeacon* const* begin() const { return first; }
+    MapBeacon* const* end() const { return last; }
+    bool empty() const { return first == last; }
+};
+
 class MapData : public LocalizationExtensionImpl<SharedObjectImpl<ILocalizationExtension>> {
 public:
     MapData();
@@ -53,9 +64,16 @@ public:
     // For readers: leaves the beacon index and the vectors FindBeacons returned valid.
     const MapBuilding* GetBuildingConst(int index) const;
 
-    // Map beacons with that id in walk order (building, floor, set, item), or
-    // null when there is none: one hash lookup in place of a walk of the map.
-    const std::vector<MapBeacon*>* FindBeacons(const std::string& id);
+    // Map beacons with that id in walk order, empty when there is none: one
+    // hash lookup in place of a walk of the map.
+    MapBeaconRun FindBeacons(const std::string& id);
+    // The same for an id of 12 upper-case hexadecimal digits given as its
+    // 48-bit value (PackBeaconId).
+    MapBeaconRun FindBeacons(uint64_t packedId);
+
+    // True and the id's 48-bit value when id is 12 upper-case hexadecimal
+    // digits; the map's ids normally are, and such ids are indexed by value.
+    static bool PackBeaconId(const char* id, size_t length, uint64_t& packed);
 
     GeofenceBuildingObject* GetRegions() { return m_regions; }
     GeofenceBuildingObject* GetTriggers() { return m_triggers; }
@@ -82,7 +100,22 @@ protected:
     BTRssData* m_fingerprintData = nullptr;        // owned; "ble_fp" mode only
     std::string m_buildingId;
 
-    std::unordered_map<std::string, std::vector<MapBeacon*>> m_beaconIndex;  // into m_buildings
+    // The beacon index, built when buildings load and again at the first
+    // lookup after a building was handed out for change. Ids of 12 hex
+    // digits sit in an open-addressing table by value (a slot holds the
+    // value with the top bit set, or 0 when free), each pointing at its run
+    // of beacons; any other id is kept by text.
+    struct IndexSlot {
+        uint64_t key = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    void BuildBeaconIndex();
+    const IndexSlot* FindSlot(uint64_t packedId) const;
+
+    std::vector<IndexSlot> m_indexSlots;                                      // power-of-two size
+    std::vector<MapBeacon*> m_indexedBeacons;                                 // runs, into m_buildings
+    std::unordered_map<std::string, std::vector<MapBeacon*>> m_otherBeacons;  // ids that are not 12 hex digits
     bool m_beaconIndexValid = false;
 
     // Replaced check points and fingerprint data sets. Evaluations of the

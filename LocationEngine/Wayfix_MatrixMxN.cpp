@@ -145,10 +145,31 @@ MatrixMxN MatrixMxN::minus(const MatrixMxN& b) const
 
 MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
 {
+    MatrixMxN x;
+    timesInto(b, x);
+    return x;
+}
+
+void MatrixMxN::resize(int m, int n)
+{
+    m = NonNegative(m);
+    n = NonNegative(n);
+    if (m != m_m || n != m_n || static_cast<int>(m_data.size()) != m) {
+        m_data.resize(static_cast<size_t>(m));
+        for (std::vector<double>& row : m_data) {
+            row.resize(static_cast<size_t>(n), 0.0);
+        }
+        m_m = m;
+        m_n = n;
+    }
+}
+
+void MatrixMxN::timesInto(const MatrixMxN& b, MatrixMxN& out) const
+{
     MATRIX_PRECONDITION(b.m_m == m_n);
-    MatrixMxN x(m_m, b.m_n);
+    out.resize(m_m, b.m_n);
     // Column j of b is read in place (same sums in the same order as a
-    // scratch copy, one allocation less per product).
+    // scratch copy of the column).
     for (int j = 0; j < b.m_n; ++j) {
         for (int i = 0; i < m_m; ++i) {
             const std::vector<double>& row = m_data[i];
@@ -156,10 +177,45 @@ MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
             for (int k = 0; k < m_n; ++k) {
                 s += row[k] * b.m_data[k][j];
             }
-            x.m_data[i][j] = s;
+            out.m_data[i][j] = s;
         }
     }
-    return x;
+}
+
+void MatrixMxN::timesTransposedInto(const MatrixMxN& b, MatrixMxN& out) const
+{
+    MATRIX_PRECONDITION(b.m_n == m_n);
+    out.resize(m_m, b.m_m);
+    // Column j of b^T is row j of b.
+    for (int j = 0; j < b.m_m; ++j) {
+        const std::vector<double>& column = b.m_data[j];
+        for (int i = 0; i < m_m; ++i) {
+            const std::vector<double>& row = m_data[i];
+            double s = 0.0;
+            for (int k = 0; k < m_n; ++k) {
+                s += row[k] * column[k];
+            }
+            out.m_data[i][j] = s;
+        }
+    }
+}
+
+void MatrixMxN::plusInPlace(const MatrixMxN& b)
+{
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            m_data[i][j] = m_data[i][j] + b.m_data[i][j];
+        }
+    }
+}
+
+void MatrixMxN::subtractFrom(const MatrixMxN& a)
+{
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < m_n; ++j) {
+            m_data[i][j] = a.m_data[i][j] - m_data[i][j];
+        }
+    }
 }
 
 MatrixMxN MatrixMxN::solve(const MatrixMxN& b) const
@@ -190,36 +246,46 @@ void Debug(MatrixMxN& matrix, std::string name)
 
 LUDecomposition::LUDecomposition(MatrixMxN* a) : m_m(0), m_n(0), m_pivsign(1)
 {
-    if (a == nullptr) {
-        return;
+    if (a != nullptr) {
+        factorize(*a);
     }
-    m_LU = a->getArrayCopy();
-    m_m = a->getRowDimension();
-    m_n = a->getColumnDimension();
-    m_piv.resize(static_cast<size_t>(m_m));
+}
+
+LUDecomposition::LUDecomposition() : m_m(0), m_n(0), m_pivsign(1) {}
+
+void LUDecomposition::factorize(const MatrixMxN& a)
+{
+    m_m = a.getRowDimension();
+    m_n = a.getColumnDimension();
+    m_pivsign = 1;
+    m_LU.resize(static_cast<size_t>(NonNegative(m_m)));
+    for (int i = 0; i < m_m; ++i) {
+        m_LU[i].resize(static_cast<size_t>(NonNegative(m_n)));
+        for (int j = 0; j < m_n; ++j) {
+            m_LU[i][j] = a.get(i, j);
+        }
+    }
+    m_piv.resize(static_cast<size_t>(NonNegative(m_m)));
     for (int i = 0; i < m_m; ++i) {
         m_piv[i] = i;
     }
 
-    std::vector<double> c(static_cast<size_t>(m_m));
+    // The column is updated in place: the entries above row i that the sum
+    // reads are the ones already written back, as a scratch copy would hold.
     for (int j = 0; j < m_n; ++j) {
-        for (int i = 0; i < m_m; ++i) {
-            c[i] = m_LU[i][j];
-        }
         for (int i = 0; i < m_m; ++i) {
             std::vector<double>& row = m_LU[i];
             const int kmax = std::min(i, j);
             double s = 0.0;
             for (int k = 0; k < kmax; ++k) {
-                s += row[k] * c[k];
+                s += row[k] * m_LU[k][j];
             }
-            c[i] -= s;
-            row[j] = c[i];
+            row[j] -= s;
         }
 
         int p = j;
         for (int i = j + 1; i < m_m; ++i) {
-            if (std::fabs(c[i]) > std::fabs(c[p])) {
+            if (std::fabs(m_LU[i][j]) > std::fabs(m_LU[p][j])) {
                 p = i;
             }
         }
@@ -260,12 +326,25 @@ double LUDecomposition::det() const
 
 MatrixMxN LUDecomposition::solve(const MatrixMxN& b) const
 {
+    MatrixMxN xm;
+    solveInto(b, xm);
+    return xm;
+}
+
+void LUDecomposition::solveInto(const MatrixMxN& b, MatrixMxN& xm) const
+{
     MATRIX_PRECONDITION(b.getRowDimension() == m_m);
     MATRIX_PRECONDITION(isNonsingular());
 
+    // The rows of b in pivot order.
     const int nx = b.getColumnDimension();
-    MatrixMxN xm = b.getMatrix(m_piv, 0, nx - 1);
+    xm.resize(m_m, nx);
     MatrixMxN::Rows& x = xm.getArray();
+    for (int i = 0; i < m_m; ++i) {
+        for (int j = 0; j < nx; ++j) {
+            x[i][j] = b.get(m_piv[i], j);
+        }
+    }
 
     for (int k = 0; k < m_n; ++k) {
         for (int i = k + 1; i < m_n; ++i) {
@@ -284,7 +363,6 @@ MatrixMxN LUDecomposition::solve(const MatrixMxN& b) const
             }
         }
     }
-    return xm;
 }
 
 QRDecomposition::QRDecomposition(MatrixMxN* a) : m_m(0), m_n(0)

@@ -47,6 +47,20 @@ public:
     MatrixMxN solve(const MatrixMxN& b) const;
     MatrixMxN inverse() const;
 
+    // In-place forms for code that runs per sample: they write into storage
+    // that already exists and give the same bits as the forms above.
+    //
+    // m x n, reusing the rows when the size stays; elements keep whatever
+    // they held, for the caller to overwrite.
+    void resize(int m, int n);
+    // out = this * b, and out = this * b^T (the transpose is not built);
+    // out must be neither operand.
+    void timesInto(const MatrixMxN& b, MatrixMxN& out) const;
+    void timesTransposedInto(const MatrixMxN& b, MatrixMxN& out) const;
+    // this = this + b, and this = a - this.
+    void plusInPlace(const MatrixMxN& b);
+    void subtractFrom(const MatrixMxN& a);
+
     MatrixMxN operator*(const MatrixMxN& b) const { return times(b); }
     MatrixMxN operator+(const MatrixMxN& b) const { return plus(b); }
     MatrixMxN operator-(const MatrixMxN& b) const { return minus(b); }
@@ -64,10 +78,17 @@ void Debug(MatrixMxN& matrix, std::string name);
 class LUDecomposition {
 public:
     explicit LUDecomposition(MatrixMxN* a);
+    // An empty factorization, for factorize() to fill.
+    LUDecomposition();
+
+    // Factorizes a copy of a into the storage of the last factorization.
+    void factorize(const MatrixMxN& a);
 
     bool isNonsingular() const;
     double det() const;
     MatrixMxN solve(const MatrixMxN& b) const;
+    // solve() into x, reusing x's rows; x must not be b.
+    void solveInto(const MatrixMxN& b, MatrixMxN& x) const;
 
     const std::vector<int>& getPivot() const { return m_piv; }
 

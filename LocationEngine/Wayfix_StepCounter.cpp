@@ -1,5 +1,6 @@
 #include "LocationEngine/Wayfix_StepCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,7 @@ void StepCounter::createTable(int n)
     for (int& v : m_markTable) {
         v = 0;
     }
+    m_markCount = 0;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)
@@ -78,8 +80,7 @@ void StepCounter::update(double x, double y, double z, long long t)
         return;
     }
     const double norm = computeNorm(x, y, z, true);
-    m_normTable.push_back(norm);
-    m_normTable.pop_front();
+    ShiftIn(m_normTable, norm);
     onStep(m_normTable, t);
     onSpeed();
 }
@@ -91,6 +92,19 @@ double StepCounter::computeNorm(double x, double y, double z, bool filter)
         norm = m_filter.onFilteringKalman(norm);
     }
     return norm / s_gravity;
+}
+
+// Appends value and drops the oldest entry. The window keeps its length, so
+// the entries move down in place: a push and a pop would make the deque take
+// a new block and free an old one every few dozen samples.
+template <typename T>
+void StepCounter::ShiftIn(std::deque<T>& window, T value)
+{
+    if (window.empty()) {
+        return;
+    }
+    std::move(window.begin() + 1, window.end(), window.begin());
+    window.back() = value;
 }
 
 // The window passes run for every sample: iterators, since indexing a deque
@@ -107,6 +121,11 @@ double StepCounter::varAcc(std::deque<double>& window)
         sum += *it;
         squares += *it * *it;
     }
+    return SetStatistic(sum, squares, n);
+}
+
+double StepCounter::SetStatistic(double sum, double squares, size_t n)
+{
     // Not a variance: the step band is set for this scale (about 117 for a
     // window of 120 values near 1 g).
     double v = (sum * sum - squares) / static_cast<double>(n);
@@ -148,14 +167,54 @@ double StepCounter::maxAcc(std::deque<double>& window)
     return m;
 }
 
+namespace {
+
+// Sums, squares, minimum and maximum of the count values from first, in order.
+template <typename Iterator>
+void WindowPass(Iterator first, size_t count, double& sum, double& squares, double& minimum, double& maximum)
+{
+#pragma GCC unroll 4
+    for (size_t i = 0; i < count; ++i, ++first) {
+        const double v = *first;
+        sum += v;
+        squares += v * v;
+        if (v < minimum) {
+            minimum = v;
+        }
+        if (v > maximum) {
+            maximum = v;
+        }
+    }
+}
+
+// Windows up to this length are copied into one run of memory for the pass.
+const size_t kCopiedWindow = 256;
+
+} // namespace
+
 void StepCounter::onStep(std::deque<double>& window, long long t)
 {
     if (window.size() < 2 || m_markTable.empty()) {
         return;
     }
-    varAcc(window);
-    m_minimum = minAcc(window);
-    m_maximum = maxAcc(window);
+    // varAcc, minAcc and maxAcc in one pass: the same sums in the same order.
+    // Stepping a deque iterator checks for the block's end at every entry;
+    // the copy moves whole blocks and leaves the pass a plain loop.
+    double sum = 0.0;
+    double squares = 0.0;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    const size_t older = window.size() - 1;
+    if (older <= kCopiedWindow) {
+        double copy[kCopiedWindow];
+        std::copy(window.begin(), window.end() - 1, copy);
+        WindowPass(copy, older, sum, squares, minimum, maximum);
+    } else {
+        WindowPass(window.begin(), older, sum, squares, minimum, maximum);
+    }
+    SetStatistic(sum, squares, window.size());
+    m_minimum = minimum;
+    m_maximum = maximum;
     setThreshold(m_minimum, m_maximum);
 
     // A clock that went back re-anchors the interval at the new time, so
@@ -172,21 +231,18 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
                       m_variance < s_varianceHigh;
     if (step) {
         ++m_countStep;
-        m_markTable.push_back(1);
         m_lastStepTime = t;
-    } else {
-        m_markTable.push_back(0);
     }
-    m_markTable.pop_front();
+    const int mark = step ? 1 : 0;
+    m_markCount += mark - m_markTable.front();
+    ShiftIn(m_markTable, mark);
     setDistance();
 }
 
 void StepCounter::onSpeed()
 {
-    int marks = 0;
-    for (int v : m_markTable) {
-        marks += v;
-    }
+    // The marks are 0 and 1: their count, kept as they come and go, is their sum.
+    const int marks = m_markCount;
     // Steps over the two-second window, cm to m.
     m_speed = marks * m_stepLength / 100.0 / 2.0;
     if (m_markTable.empty() || m_markTable.back() == 0 || m_speed == 0.0) {

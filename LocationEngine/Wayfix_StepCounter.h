@@ -1,6 +1,7 @@
 #ifndef WAYFIX_STEPCOUNTER_H
 #define WAYFIX_STEPCOUNTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -88,8 +89,14 @@ public:
     static constexpr double s_varianceHigh = 250.0;
 
 private:
+    template <typename T>
+    static void ShiftIn(std::deque<T>& window, T value);
+    // Window statistic and sensitivity from the sums over all values but the newest.
+    double SetStatistic(double sum, double squares, size_t n);
+
     std::deque<double> m_normTable;
     std::deque<int> m_markTable;
+    int m_markCount = 0;  // marks set in m_markTable
     int32_t m_countStep;
     double m_variance;  // window statistic of the last sample
     long long m_lastStepTime;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "LocationEngine/Wayfix_CipherSettings.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
@@ -24,7 +26,7 @@ const double kEarthRadius = 6378137.0;
 
 // A part (start, length) of the advertisement text; cut at the end of the
 // text, refused when it would start beyond it.
-bool Slice(const std::string& text, size_t start, size_t length, std::string& part)
+bool Slice(std::string_view text, size_t start, size_t length, std::string_view& part)
 {
     if (start > text.size()) {
         return false;
@@ -34,13 +36,14 @@ bool Slice(const std::string& text, size_t start, size_t length, std::string& pa
 }
 
 // The key byte: two hexadecimal digits at start.
-bool KeyByte(const std::string& text, size_t start, unsigned char& key)
+bool KeyByte(std::string_view text, size_t start, unsigned char& key)
 {
-    std::string digits;
+    std::string_view digits;
     if (!Slice(text, start, 2, digits) || digits.size() < 2) {
         return false;
     }
-    key = static_cast<unsigned char>(StringHelper::ToInt32X(digits.c_str()) & 0xFF);
+    const char pair[3] = {digits[0], digits[1], 0};
+    key = static_cast<unsigned char>(StringHelper::ToInt32X(pair) & 0xFF);
     return true;
 }
 
@@ -53,7 +56,7 @@ std::string UpperCase(std::string text)
 }
 
 // The three 4-digit parts of id modes 0 and 2.
-bool ThreeParts(const std::string& text, const size_t (&starts)[3], std::string (&parts)[3])
+bool ThreeParts(std::string_view text, const size_t (&starts)[3], std::string_view (&parts)[3])
 {
     for (int i = 0; i < 3; ++i) {
         if (!Slice(text, starts[i], 4, parts[i])) {
@@ -63,15 +66,25 @@ bool ThreeParts(const std::string& text, const size_t (&starts)[3], std::string 
     return true;
 }
 
-std::string JoinZeroed(std::string (&parts)[3], const LocationConfig& config)
+// The parts are at most 4 characters each: the id is put together on the
+// stack and made a string once.
+std::string JoinZeroed(const std::string_view (&parts)[3], const LocationConfig& config)
 {
-    if (config.ZERO_BEACON_PREFIX) {
-        parts[0] = "0000";
+    const std::string_view zero("0000");
+    const std::string_view pieces[3] = {config.ZERO_BEACON_PREFIX ? zero : parts[0],
+                                        config.ZERO_BEACON_MAJOR ? zero : parts[1], parts[2]};
+    char id[12];
+    size_t length = 0;
+    for (const std::string_view& piece : pieces) {
+        if (piece.size() >= 4) {
+            std::memcpy(id + length, piece.data(), 4);  // the usual case, as one move
+            length += 4;
+        } else {
+            std::memcpy(id + length, piece.data(), piece.size());
+            length += piece.size();
+        }
     }
-    if (config.ZERO_BEACON_MAJOR) {
-        parts[1] = "0000";
-    }
-    return parts[0] + parts[1] + parts[2];
+    return std::string(id, length);
 }
 
 } // namespace
@@ -156,46 +169,49 @@ char LocationMath::intToHexChar(int value)
 
 std::string LocationMath::GetBeaconMac(std::string hexText, int mode)
 {
+    return GetBeaconMac(hexText.data(), hexText.size(), mode);
+}
+
+std::string LocationMath::GetBeaconMac(const char* hexText, size_t length, int mode)
+{
     const LocationConfig& config = *Singleton<LocationConfig>::Instance();
-    std::string parts[3];
+    const std::string_view text = length == 0 ? std::string_view() : std::string_view(hexText, length);
+    std::string_view parts[3];
     if (mode == 2) {
         static const size_t kStarts[3] = {0, 4, 8};
-        if (!ThreeParts(hexText, kStarts, parts)) {
+        if (!ThreeParts(text, kStarts, parts)) {
             return std::string();
         }
         return JoinZeroed(parts, config);
     }
     if (mode == 1) {
-        std::string id;
-        if (!Slice(hexText, 14, 12, id)) {
+        std::string_view id;
+        if (!Slice(text, 14, 12, id)) {
             return std::string();
         }
         if (!config.DESCRAMBLE_BEACON_ID) {
-            return id;
+            return std::string(id);
         }
         unsigned char key = 0;
-        if (!KeyByte(hexText, 26, key)) {
+        if (!KeyByte(text, 26, key)) {
             return std::string();
         }
-        return decodeToStr(id, key, 0);
+        return decodeToStr(std::string(id), key, 0);
     }
     if (mode == 0) {
         static const size_t kStarts[3] = {18, 50, 54};
-        if (!ThreeParts(hexText, kStarts, parts)) {
+        if (!ThreeParts(text, kStarts, parts)) {
             return std::string();
         }
-        if (config.DESCRAMBLE_BEACON_ID) {
-            unsigned char key = 0;
-            if (!KeyByte(hexText, 116, key)) {
-                return std::string();
-            }
-            for (std::string& part : parts) {
-                part = decodeToStr(part, key, 1);
-            }
-        } else {
-            for (std::string& part : parts) {
-                part = UpperCase(part);
-            }
+        unsigned char key = 0;
+        if (config.DESCRAMBLE_BEACON_ID && !KeyByte(text, 116, key)) {
+            return std::string();
+        }
+        std::string changed[3];
+        for (int i = 0; i < 3; ++i) {
+            changed[i] = config.DESCRAMBLE_BEACON_ID ? decodeToStr(std::string(parts[i]), key, 1)
+                                                     : UpperCase(std::string(parts[i]));
+            parts[i] = changed[i];
         }
         return JoinZeroed(parts, config);
     }

@@ -1,6 +1,7 @@
 #ifndef TARVOUTILITY_LOCATIONMATH_H
 #define TARVOUTILITY_LOCATIONMATH_H
 
+#include <cstddef>
 #include <string>
 
 #include "Utility/TarvoUtility_Vector3.h"
@@ -30,6 +31,8 @@ public:
     // Empty for any other mode and when a part or the key byte starts beyond
     // the end of the text or the key byte has fewer than two digits.
     static std::string GetBeaconMac(std::string hexText, int mode);
+    // The same for length characters at hexText (null when length is 0).
+    static std::string GetBeaconMac(const char* hexText, size_t length, int mode);
     // De-scrambles with the key byte and the mixing byte of variant 0 or 1
     // (deployment settings); empty for any other variant.
     static std::string decodeToStr(std::string hexPart, unsigned char key, int variant);

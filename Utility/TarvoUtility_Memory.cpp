@@ -1,12 +1,28 @@
 #include "Utility/TarvoUtility_Memory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+namespace {
+
+std::atomic<void (*)(uint64_t)> g_allocationHook{nullptr};
+
+} // namespace
+
+extern "C" void TarvoSetAllocationHook(void (*hook)(uint64_t size))
+{
+    g_allocationHook.store(hook);
+}
+
 extern "C" void* TarvoNew(uint64_t size)
 {
+    void (*hook)(uint64_t) = g_allocationHook.load(std::memory_order_relaxed);
+    if (hook != nullptr) {
+        hook(size);
+    }
     return std::malloc(static_cast<size_t>(size));
 }
 

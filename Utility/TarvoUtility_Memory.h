@@ -10,6 +10,10 @@ extern "C" {
 void* TarvoNew(uint64_t size);
 void TarvoDelete(void* p);
 
+// Tests count the library's allocations with this: the hook sees the size of
+// every TarvoNew; null removes it.
+void TarvoSetAllocationHook(void (*hook)(uint64_t size));
+
 // Blocks aligned to a power of two (at least 16); null for size 0, an
 // alignment that is not a power of two, or no memory. Release with
 // TarvoFreeAlignedMemory only.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,44 @@ void BM_BeaconScan(benchmark::State& state)
     *config = saved;
     std::filesystem::remove_all(dir);
 }
+
+// Bytes in use from the heap, large blocks that malloc maps included.
+double HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+// Heap bytes that a loaded building holds with its beacon index (counter
+// "bytes"); the time is that of the whole load.
+void BM_BuildingMemory(benchmark::State& state)
+{
+    const std::string dir = WriteBuilding("4242", static_cast<int>(state.range(0)));
+    if (dir.empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    ConfigOptionsAsJSON options;
+    options.SetOptionAsText("bdid", "4242");
+    options.SetOptionAsText("resDir", dir + "/");
+    MapData* map = Singleton<MapData>::Ptr();
+    static double bytes = -1.0;  // the framework calls this function more than once
+    for (auto _ : state) {
+        const double before = HeapBytes();
+        map->Launch(&options);
+        map->FindBeacons(std::string("BE0000000000"));  // an index made at the first lookup counts too
+        // The first load only: what a dropped building leaves behind must not hide in the baseline.
+        if (bytes < 0.0) {
+            bytes = HeapBytes() - before;
+        }
+        state.PauseTiming();
+        map->Finalize();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = bytes;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BuildingMemory)->Arg(10000)->ArgName("beacons");
 
 BENCHMARK(BM_BeaconScan)->ArgsProduct({{5, 20, 50}, {100, 1000, 10000}})->ArgNames({"sightings", "beacons"});
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "Beacon_generated.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
@@ -72,6 +73,11 @@ public:
     {
         const T little = flatbuffers::EndianScalar(value);
         std::memcpy(m_host + (at - m_image), &little, sizeof little);
+    }
+
+    void Bytes(const uint8_t* at, const void* bytes, size_t count)
+    {
+        std::memcpy(m_host + (at - m_image), bytes, count);
     }
 
 private:
@@ -236,7 +242,9 @@ int dispatch_beacons_flatbuffers(unsigned version, void* bytes, unsigned length,
         scans.emplace_back();
         BeaconScanInfo& scan = scans.back();
         const flatbuffers::String* mac = element->mac();
-        scan.m_beaconId = LocationMath::GetBeaconMac(mac != nullptr ? mac->str() : std::string(), idMode);
+        // Cut straight from the buffer: no copy of the text first.
+        scan.m_beaconId = mac != nullptr ? LocationMath::GetBeaconMac(mac->c_str(), mac->size(), idMode)
+                                         : LocationMath::GetBeaconMac(nullptr, 0, idMode);
         scan.m_key = scan.m_beaconId;
         scan.m_rssi = element->rssi();
         scan.m_timestamp = element->time();
@@ -252,9 +260,10 @@ int WriteLocalizationResult(LocalizationFramework* framework, void* buffer, int 
     // Field positions come from a copy that stays as verified. Resolved from
     // the host's buffer itself, a crafted table whose fields overlap its own
     // vtable would move the later fields out of bounds with the first writes.
-    std::vector<uint64_t> storage((static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment);
-    std::memcpy(storage.data(), buffer, static_cast<size_t>(length));
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage.data());
+    // Not zeroed first: the copy overwrites every byte that is read.
+    std::unique_ptr<uint64_t[]> storage(new uint64_t[(static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment]);
+    std::memcpy(storage.get(), buffer, static_cast<size_t>(length));
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage.get());
     flatbuffers::Verifier verifier(image, static_cast<size_t>(length));
     if (!Result::VerifyLocalizationResultBuffer(verifier) || framework == nullptr) {
         return 1;
@@ -304,9 +313,7 @@ int WriteLocalizationResult(LocalizationFramework* framework, void* buffer, int 
     }
     if (const flatbuffers::String* name = table->GeofenceName()) {
         const flatbuffers::uoffset_t n = std::min<flatbuffers::uoffset_t>(name->size(), kGeofenceBytes);
-        for (flatbuffers::uoffset_t j = 0; j < n; ++j) {
-            out.At<char>(name->Data() + j, fix.m_geofenceText[j]);
-        }
+        out.Bytes(name->Data(), fix.m_geofenceText, n);
     }
     return 0;
 }

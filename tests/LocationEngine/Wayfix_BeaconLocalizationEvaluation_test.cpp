@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
+#include "Utility/TarvoUtility_Memory.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "sitepos_android_log.h"
 #include "support/BuildingFixture.h"
@@ -39,9 +41,17 @@ public:
 
 class FixRecorder : public ILocalizationEventsListener {
 public:
-    void OnLocalizationUpdated(const LocalizationEventArgs& e) override { m_fixes.push_back(e); }
+    void OnLocalizationUpdated(const LocalizationEventArgs& e) override
+    {
+        ++m_count;
+        if (m_keep) {
+            m_fixes.push_back(e);
+        }
+    }
 
     std::vector<LocalizationEventArgs> m_fixes;
+    size_t m_count = 0;
+    bool m_keep = true;  // off where the copies' own allocations would be counted
 };
 
 // The map loading logs a line per launch.
@@ -1097,4 +1107,228 @@ TEST_F(BeaconEvaluationTest, FloorChangesByMajorityOverSeveralScans)
             EXPECT_EQ(201, State()->GetGeofence()->m_id);  // the last region entered stays
         }
     }
+}
+
+// ---- a fixed replay, bit for bit
+
+// Scans, steps, a pause, a host position and a climb to floor 1 through the
+// default configuration (filter and regions on). Every fix is compared with
+// the bits recorded from a known-good build: a change of arithmetic order,
+// of the filter or of the matching shows up here first.
+TEST_F(BeaconEvaluationTest, FixedReplayGivesTheRecordedFixesBitForBit)
+{
+    Launch();
+    long long t = static_cast<long long>(g_now);
+    int steps = 0;
+    auto scan = [&](double east, double north, int floor, bool lowerCase) {
+        std::vector<BeaconScanInfo> scans = ScanAt(east, north, floor);
+        if (lowerCase) {
+            for (BeaconScanInfo& s : scans) {
+                for (char& c : s.m_beaconId) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+        }
+        m_eval->OnBLEScanUpdated(scans);
+    };
+    auto tick = [&](long long ms) {
+        t += ms;
+        g_now = static_cast<double>(t);
+    };
+
+    // Along the floor-0 corridor: two steps east between scans.
+    for (int i = 0; i <= 24; ++i) {
+        tick(500);
+        m_sensors->OnPedDataUpdate(90.0, ++steps, t);
+        tick(500);
+        m_sensors->OnPedDataUpdate(90.0, ++steps, t);
+        scan(2.0 * i, -1.0, 0, i % 5 == 3);
+    }
+    // Standing still near the stairs until walking stops, then scans.
+    tick(6000);
+    m_sensors->OnPedDataUpdate(90.0, steps, t);
+    for (int i = 0; i < 4; ++i) {
+        tick(1000);
+        scan(52.0, -1.0, 0, false);
+    }
+    // The host moves the position; then up the stairs and west on floor 1.
+    tick(1000);
+    HostPosition(54.0, 0.0, 0);
+    for (int i = 0; i < 12; ++i) {
+        tick(1000);
+        m_sensors->OnPedDataUpdate(270.0, ++steps, t);
+        scan(56.0 - 4.0 * i, 0.0, i < 2 ? 0 : 1, false);
+    }
+
+    struct Row {
+        int eventType;
+        int floor;
+        int source;
+        double x, y, z;
+        size_t aux;
+    };
+    const Row expected[] = {
+        {3, 0, 2, 0x1.d133333333333p+6, 0x1.3f333ca31e7dap+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d13334db8a2cp+6, 0x1.3f333ca31e7c2p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1333683e124ep+6, 0x1.3f333ca31e7abp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133389c17a28p+6, 0x1.3f333c34ef33cp+5, 0x0p+0, 6},
+        {1, 0, 1, 0x1.d1333a446e9bp+6, 0x1.3f333c34ef325p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1333becc5938p+6, 0x1.3f333c34ef30dp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1333f5b0cc27p+6, 0x1.3f333c3b20636p+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133410363bafp+6, 0x1.3f333c3b2061fp+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d13342abbab37p+6, 0x1.3f333c3b20607p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133461041a35p+6, 0x1.3f333c518a977p+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d13347b8989bfp+6, 0x1.3f333c518a95fp+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1334960ef947p+6, 0x1.3f333c518a946p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1334b417279dp+6, 0x1.3f333c6b0dfadp+5, 0x0p+0, 4},
+        {1, 0, 1, 0x1.d1334ce9c9727p+6, 0x1.3f333c6b0df95p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1334e92206b3p+6, 0x1.3f333c6b0df7ep+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1335014b68a3p+6, 0x1.3f333c966d1a9p+5, 0x0p+0, 6},
+        {1, 0, 1, 0x1.d13351bd0d83p+6, 0x1.3f333c966d193p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1335365647bep+6, 0x1.3f333c966d17bp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d13354ecfef76p+6, 0x1.3f333c6c51819p+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133569555f02p+6, 0x1.3f333c6c51801p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133583dace8cp+6, 0x1.3f333c6c517eap+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1335a816872ap+6, 0x1.3f333c36865c8p+5, 0x0p+0, 7},
+        {1, 0, 1, 0x1.d1335c29bf6b2p+6, 0x1.3f333c36865b1p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1335dd21663ap+6, 0x1.3f333c3686599p+5, 0x0p+0, 0},
+        {3, 0, 2, 0x1.d13364388ebccp+6, 0x1.3f333ca31e7dap+5, 0x0p+0, 4},
+        {1, 0, 1, 0x1.d13365e0e5b5ap+6, 0x1.3f333ca31e7c2p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d13367893cae7p+6, 0x1.3f333ca31e7abp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d13367e1b54f9p+6, 0x1.3f333c35e40b1p+5, 0x0p+0, 7},
+        {1, 0, 1, 0x1.d133698a0c481p+6, 0x1.3f333c35e4099p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1336b3263409p+6, 0x1.3f333c35e4081p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1336b3fb3b95p+6, 0x1.3f333b90b482dp+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d1336ce80ab16p+6, 0x1.3f333b90b4815p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1336e9061a95p+6, 0x1.3f333b90b47fdp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133706cad4d6p+6, 0x1.3f333b36689c5p+5, 0x0p+0, 7},
+        {1, 0, 1, 0x1.d133721504452p+6, 0x1.3f333b36689aep+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d13373bd5b3cdp+6, 0x1.3f333b3668996p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d13373dfec9ddp+6, 0x1.3f333b00e0f03p+5, 0x0p+0, 4},
+        {1, 0, 1, 0x1.d133758843957p+6, 0x1.3f333b00e0eebp+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d13377309a8d1p+6, 0x1.3f333b00e0ed4p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133797e5492dp+6, 0x1.3f333b14f4d9fp+5, 0x0p+0, 7},
+        {1, 0, 1, 0x1.d1337b26ab8a7p+6, 0x1.3f333b14f4d87p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1337ccf02821p+6, 0x1.3f333b14f4d6fp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1337e5b09567p+6, 0x1.3f333b2b6635bp+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d1338003604e2p+6, 0x1.3f333b2b66343p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d13381abb745ep+6, 0x1.3f333b2b6632cp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d13384c44bd4ap+6, 0x1.3f333b64ef578p+5, 0x0p+0, 7},
+        {1, 0, 1, 0x1.d133866ca2cc9p+6, 0x1.3f333b64ef56p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1338814f9c46p+6, 0x1.3f333b64ef549p+5, 0x0p+0, 0},
+        {3, 0, 2, 0x1.d133953dea466p+6, 0x1.3f333ca31e7dap+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d13396e6413f3p+6, 0x1.3f333ca31e7c3p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133988e9838p+6, 0x1.3f333ca31e7abp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1339894dcc4ep+6, 0x1.3f333ccdb4c51p+5, 0x0p+0, 6},
+        {1, 0, 1, 0x1.d1339a3d33bddp+6, 0x1.3f333ccdb4c3ap+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1339be58ab6dp+6, 0x1.3f333ccdb4c23p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d1339b64b3482p+6, 0x1.3f333ce4a35dfp+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d1339d0d0a413p+6, 0x1.3f333ce4a35c7p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d1339eb5613a4p+6, 0x1.3f333ce4a35bp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133a00c08d37p+6, 0x1.3f333d00c50e2p+5, 0x0p+0, 6},
+        {1, 0, 1, 0x1.d133a1b45fccap+6, 0x1.3f333d00c50cbp+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133a35cb6c5dp+6, 0x1.3f333d00c50b4p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133a37dde32ep+6, 0x1.3f333d30d1806p+5, 0x0p+0, 4},
+        {1, 0, 1, 0x1.d133a526352c3p+6, 0x1.3f333d30d17eep+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133a6ce8c257p+6, 0x1.3f333d30d17d6p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133a86ee9837p+6, 0x1.3f333d50116eap+5, 0x0p+0, 6},
+        {1, 0, 1, 0x1.d133aa17407ccp+6, 0x1.3f333d50116d1p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133abbf97762p+6, 0x1.3f333d50116b9p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133add4be4fep+6, 0x1.3f333d63d6bcbp+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133af7d15495p+6, 0x1.3f333d63d6bb4p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133b1256c42bp+6, 0x1.3f333d63d6b9cp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133b32854e26p+6, 0x1.3f333d691314p+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133b4d0abdbdp+6, 0x1.3f333d6913129p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133b67902d53p+6, 0x1.3f333d6913112p+5, 0x0p+0, 0},
+        {3, 0, 2, 0x1.d133c68661ae7p+6, 0x1.3f333ca31e7dap+5, 0x0p+0, 5},
+        {3, 0, 2, 0x1.d133dc054ef46p+6, 0x1.3f33293d102bcp+5, 0x0p+0, 5},
+        {2, -1, 2, 0x1.d133db8cf10d3p+6, 0x1.3f33299f3d7bfp+5, 0x0p+0, 5},
+        {2, -1, 2, 0x1.d133db0363e29p+6, 0x1.3f332a0f6f0c8p+5, 0x0p+0, 5},
+        {2, -1, 2, 0x1.d133da6c3e1a3p+6, 0x1.3f332a8ab7929p+5, 0x0p+0, 5},
+        {3, 0, 2, 0x1.d133d8f4f76dep+6, 0x1.3f33333333333p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133d74ca07c6p+6, 0x1.3f3333333331ap+5, 0x0p+0, 0},
+        {3, 0, 2, 0x1.d133dc054ef46p+6, 0x1.3f33293d102bcp+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133da5cf80a9p+6, 0x1.3f33293d102a4p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133d7a77fbfcp+6, 0x1.3f332becf5852p+5, 0x0p+0, 5},
+        {1, 0, 1, 0x1.d133d5ff28d3ep+6, 0x1.3f332becf5839p+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133d27cf2de3p+6, 0x1.3f332fae14224p+5, 0x0p+0, 1},
+        {1, 0, 1, 0x1.d133d0d49bef7p+6, 0x1.3f332fae1420bp+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133cfa8527fdp+6, 0x1.3f3330c951d45p+5, 0x0p+0, 0},
+        {1, 0, 1, 0x1.d133cdfffb902p+6, 0x1.3f3330c951d2ep+5, 0x0p+0, 0},
+        {2, -1, 2, 0x1.d133c891444f5p+6, 0x1.3f33337b1f54fp+5, 0x0p+0, 1},
+        {1, 0, 1, 0x1.d133c6e8ed5d8p+6, 0x1.3f33337b1f537p+5, 0x0p+0, 0},
+        {3, 1, 2, 0x1.d133a19008206p+6, 0x1.3f33293d102bcp+5, 0x1p+0, 4},
+        {1, 1, 1, 0x1.d1339fe7b1369p+6, 0x1.3f33293d102a4p+5, 0x1p+0, 0},
+        {2, -1, 2, 0x1.d1339bc960f13p+6, 0x1.3f3329042b737p+5, 0x1p+0, 3},
+        {1, 1, 1, 0x1.d1339a210a079p+6, 0x1.3f3329042b71ep+5, 0x1p+0, 0},
+        {2, -1, 2, 0x1.d133951d94582p+6, 0x1.3f3328c98b16cp+5, 0x1p+0, 3},
+        {1, 1, 1, 0x1.d13393753d6eap+6, 0x1.3f3328c98b154p+5, 0x1p+0, 0},
+        {2, -1, 2, 0x1.d1338ba83c45cp+6, 0x1.3f3328b42e41fp+5, 0x1p+0, 3},
+        {1, 1, 1, 0x1.d13389ffe55c5p+6, 0x1.3f3328b42e406p+5, 0x1p+0, 0},
+        {2, -1, 2, 0x1.d133823a0ee26p+6, 0x1.3f3328a5fdb4cp+5, 0x1p+0, 3},
+        {1, 1, 1, 0x1.d1338091b7f8fp+6, 0x1.3f3328a5fdb34p+5, 0x1p+0, 0},
+        {2, -1, 2, 0x1.d133777b31732p+6, 0x1.3f33287d8810bp+5, 0x1p+0, 3},
+        {1, 1, 1, 0x1.d13375d2da89dp+6, 0x1.3f33287d880f3p+5, 0x1p+0, 0},
+        {3, 1, 2, 0x1.d13357e670e2cp+6, 0x1.3f3327243137bp+5, 0x1p+0, 3},
+    };
+    std::vector<Row> actual;
+    for (const LocalizationEventArgs& f : Fixes()) {
+        actual.push_back({f.m_eventType, f.m_floor, f.m_source, f.m_position.x, f.m_position.y, f.m_position.z,
+                          f.m_auxPoints.size()});
+    }
+    ASSERT_EQ(sizeof expected / sizeof expected[0], actual.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].eventType, actual[i].eventType);
+        EXPECT_EQ(expected[i].floor, actual[i].floor);
+        EXPECT_EQ(expected[i].source, actual[i].source);
+        EXPECT_EQ(expected[i].x, actual[i].x);
+        EXPECT_EQ(expected[i].y, actual[i].y);
+        EXPECT_EQ(expected[i].z, actual[i].z);
+        EXPECT_EQ(expected[i].aux, actual[i].aux);
+    }
+    const MatrixMxN& p = Singleton<KalmanFilter>::Ptr()->GetFilter().GetErrorCovariance();
+    EXPECT_EQ(0x1.e24b1878de6a1p+0, p.get(0, 0));
+    EXPECT_EQ(0x1.0889e89c8823cp-1, p.get(2, 2));
+    EXPECT_EQ(0x1.292083a4ed6fp-1, p.get(0, 2));
+}
+
+namespace {
+
+std::atomic<int> g_allocations{0};
+void CountAllocation(uint64_t)
+{
+    g_allocations.fetch_add(1);
+}
+
+} // namespace
+
+// Once the first scans have sized the working storage, a scan through the
+// evaluation (matching, floor vote, centroid, smoothing and filter) and a
+// step take nothing from the heap.
+TEST_F(BeaconEvaluationTest, SteadyScansAndStepsDoNotAllocate)
+{
+    Launch();
+    m_eval->OnStartWalking();
+    std::vector<std::vector<BeaconScanInfo>> scans;
+    for (int i = 0; i < 40; ++i) {
+        scans.push_back(ScanAt(4.0 + 0.5 * (i % 20), -1.0, 0));
+    }
+    for (int i = 0; i < 40; ++i) {
+        g_now += 1000.0;
+        m_eval->OnBLEScanUpdated(scans[i]);
+    }
+    const size_t fixes = m_recorder.m_count;
+    m_recorder.m_keep = false;
+
+    g_allocations = 0;
+    TarvoSetAllocationHook(&CountAllocation);
+    for (int i = 0; i < 40; ++i) {
+        g_now += 1000.0;
+        m_eval->OnBLEScanUpdated(scans[i]);
+        m_eval->OnStepsDetected(90.0f, g_now);
+    }
+    TarvoSetAllocationHook(nullptr);
+    EXPECT_EQ(0, g_allocations.load());
+    EXPECT_EQ(fixes + 80, m_recorder.m_count);
 }

@@ -251,3 +251,36 @@ TEST_F(MatchBeaconTest, FindBeaconAndEmptyMap)
     EXPECT_TRUE(markers.empty());
     EXPECT_EQ(LocalizationHelper::FindBeacon("AB8100010002"), nullptr);
 }
+
+// Map ids that are not 12 upper-case hex digits are still found by their
+// text, byte for byte; sightings are upper-cased first, so a lower-case map
+// id never matches.
+TEST_F(MatchBeaconTest, IdsOfAnyFormMatchExactly)
+{
+    tarvo::MapBuilding* building = Singleton<MapData>::Ptr()->GetBuilding(0);
+    ASSERT_NE(building, nullptr);
+    building->m_floors[0].m_beaconSets[0].m_items[0].m_id = "BEACON-7";
+    building->m_floors[0].m_beaconSets[0].m_items[1].m_id = "0a1b2c3d4e5f";
+    const struct {
+        const char* sighting;
+        size_t markers;
+    } cases[] = {
+        {"beacon-7", 1},      // upper-cased, then found by text
+        {"BEACON-7", 1},
+        {"BEACON-7 ", 0},     // one byte more
+        {"0a1b2c3d4e5f", 0},  // the map's lower-case id never matches
+        {"0A1B2C3D4E5F", 0},
+        {"ab8100010002", 1},  // only the floor-1 copy is left under this id
+        {"AB810001000G", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sighting);
+        std::vector<BeaconScanInfo> scans = {Scan(c.sighting, -50)};
+        std::vector<BeaconMarker> markers;
+        EXPECT_EQ(LocalizationHelper::MatchBeacon(scans, markers, V3(0, 0, 0)), 0);
+        EXPECT_EQ(markers.size(), c.markers);
+    }
+    const MapBeacon* found = LocalizationHelper::FindBeacon("BEACON-7");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->m_kind, 2);
+}

@@ -431,16 +431,18 @@ TEST_F(MapDataTest, OnlyTheAttachedFrameworkDetachesAndReadersKeepTheBeaconIndex
 
     ConfigOptionsAsJSON options = Options();
     ASSERT_EQ(Map()->Launch(&options), 0);
-    const std::vector<MapBeacon*>* found = Map()->FindBeacons(Beacons(Map()->GetBuilding(0)).at(0)->m_id);
-    ASSERT_NE(found, nullptr);
+    const tarvo::MapBeaconRun found = Map()->FindBeacons(Beacons(Map()->GetBuilding(0)).at(0)->m_id);
+    ASSERT_FALSE(found.empty());
     const tarvo::MapData* reader = Map();
     ASSERT_NE(reader->GetBuildingConst(0), nullptr);
     EXPECT_EQ(reader->GetBuildingConst(-1), nullptr);
     EXPECT_EQ(reader->GetBuildingConst(1), nullptr);
-    // The index was not rebuilt: the vector is still alive (AddressSanitizer
+    // The index was not rebuilt: the run is still alive (AddressSanitizer
     // would see a freed one) and is handed out again.
-    EXPECT_EQ(found->size(), 1u);
-    EXPECT_EQ(Map()->FindBeacons((*found)[0]->m_id), found);
+    EXPECT_EQ(found.end() - found.begin(), 1);
+    const tarvo::MapBeaconRun again = Map()->FindBeacons((*found.begin())->m_id);
+    EXPECT_EQ(again.begin(), found.begin());
+    EXPECT_EQ(again.end(), found.end());
 }
 
 TEST_F(MapDataTest, RelaunchReplacesDataSafely)

@@ -116,6 +116,42 @@ TEST(MatrixMxNTest, SubMatricesTransposeSumDifferenceAndProduct)
     EXPECT_EQ(RowsOf(MatrixMxN::identity(2, 2).times(a)), RowsOf(a));
 }
 
+// The in-place forms write into matrices of any earlier shape and reuse a
+// factorization's storage for a matrix of another size.
+TEST(MatrixMxNTest, InPlaceFormsReshapeTheirTargets)
+{
+    double a[6] = {1, 2, 3, 4, 5, 6};
+    double b[6] = {7, 8, 9, 10, 11, 12};
+    const MatrixMxN A(2, 3, a);
+    const MatrixMxN B(3, 2, b);
+    MatrixMxN out(3, 3, 99.0);
+
+    A.timesInto(B, out);
+    ExpectNear(out, Rows{{58, 64}, {139, 154}}, 0.0);
+    A.timesTransposedInto(A, out);  // A A^T
+    ExpectNear(out, Rows{{14, 32}, {32, 77}}, 0.0);
+    B.timesTransposedInto(B, out);  // 3 x 3 again
+    ExpectNear(out, Rows{{113, 143, 173}, {143, 181, 219}, {173, 219, 265}}, 0.0);
+
+    MatrixMxN sum(2, 3, a);
+    sum.plusInPlace(A);
+    ExpectNear(sum, Rows{{2, 4, 6}, {8, 10, 12}}, 0.0);
+    MatrixMxN difference(2, 3, 1.0);
+    difference.subtractFrom(A);  // A - 1
+    ExpectNear(difference, Rows{{0, 1, 2}, {3, 4, 5}}, 0.0);
+
+    LUDecomposition lu;
+    double big[9] = {2, 0, 0, 0, 3, 0, 0, 0, 4};
+    lu.factorize(MatrixMxN(3, 3, big));
+    EXPECT_EQ(lu.det(), 24.0);
+    double small[4] = {4, 7, 2, 6};
+    lu.factorize(MatrixMxN(2, 2, small));
+    EXPECT_EQ(lu.det(), 10.0);
+    MatrixMxN inverse(3, 1);
+    lu.solveInto(MatrixMxN::identity(2, 2), inverse);
+    ExpectNear(inverse, Rows{{0.6, -0.7}, {-0.2, 0.4}}, 1e-15);
+}
+
 TEST(MatrixMxNTest, InverseAndSquareSolveGoThroughLU)
 {
     const MatrixMxN a(Rows{{4, 7}, {2, 6}});

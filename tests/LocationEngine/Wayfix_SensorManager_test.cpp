@@ -354,3 +354,24 @@ TEST(SensorManagerPedometerTest, WorksWithoutAFramework)
     ASSERT_EQ(recorder.m_records.size(), 2u);
     EXPECT_EQ(recorder.m_records[1].m_position.x, 0.0);
 }
+
+// A fixed replay through the manager in one-sample batches, as the engine
+// delivers them: walking starts, every step event's time and the pause that
+// stops walking, bit for bit as recorded from a known-good build.
+TEST(SensorManagerPedometerTest, FixedReplayGivesTheRecordedStepEvents)
+{
+    SensorManager manager;
+    Recorder recorder;
+    manager.AddWalkingStateEventListener(&recorder);
+    long long t = Walk(manager, 200000, 5.0, 2.5);
+    t = Walk(manager, t, 4.0, 4.0);
+    t = Walk(manager, t + 6000, 3.0, 3.0);
+    EXPECT_EQ(20, manager.getStepData());
+    EXPECT_EQ((std::vector<std::string>{"start",         "step 0 200167", "step 0 202583", "step 0 203100",
+                                        "step 0 203600", "step 0 204100", "step 0 204600", "step 0 205067",
+                                        "step 0 205600", "step 0 206100", "step 0 206600", "step 0 207100",
+                                        "step 0 207600", "step 0 208100", "step 0 208600", "stop",
+                                        "start",         "step 0 215100", "step 0 215600", "step 0 216100",
+                                        "step 0 216600", "step 0 217083", "step 0 217600"}),
+              recorder.m_log);
+}

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_Memory.h"
 #include "Utility/TarvoUtility_Object.h"
 
 using namespace tarvo;
@@ -182,6 +186,31 @@ TEST(StepCounterTest, RangeLeavesTheNewestValueOut)
     }
 }
 
+// Short windows are summed from a copy, long ones in place: both give the
+// statistic and range of every value but the newest.
+TEST(StepCounterTest, ShortAndLongWindowsGiveTheSameStatistic)
+{
+    const struct {
+        int length;
+        double variance;  // (sum^2 - squares) / length - 0.5
+    } cases[] = {{120, 115.2875}, {300, 295.265}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::deque<double> w;
+        for (int i = 0; i < c.length - 1; ++i) {
+            w.push_back(i % 2 == 0 ? 0.5 : 1.5);
+        }
+        w.push_back(9.0);
+        StepCounter counter;
+        counter.createTable(c.length);
+        counter.onStep(w, 1000);
+        EXPECT_DOUBLE_EQ(counter.getVariance(), c.variance);
+        EXPECT_EQ(counter.getMinimum(), 0.5);
+        EXPECT_EQ(counter.getMaximum(), 1.5);
+        EXPECT_EQ(counter.getThreshold(), 1.0);
+    }
+}
+
 TEST(StepCounterTest, StepsNeedMoreThan333MsAndAQuietSampleBetween)
 {
     struct Case {
@@ -315,4 +344,92 @@ TEST(StepCounterTest, NonFiniteSamplesDoNotStopCounting)
     }
     const int steps = CountSteps(counter, 3.0, 2.0, 10.0, 100000);
     EXPECT_EQ(steps, 16);
+}
+
+namespace {
+
+// A fixed mixed signal, 60 samples a second: rest, a slow walk, a brisk walk
+// with a heavier swing and a stop, with a small deterministic jitter on every
+// axis. Calls sample(x, y, z, t) for each sample.
+template <typename Sample>
+void MixedWalk(Sample sample)
+{
+    const struct {
+        double seconds, amplitude, hz;
+    } segments[] = {{2.0, 0.0, 0.0}, {6.0, 2.0, 1.6}, {6.0, 4.0, 2.4}, {3.0, 0.3, 0.5}, {4.0, 3.0, 2.0}};
+    uint32_t seed = 12345;
+    auto jitter = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 16) & 0x7FFF) / 32768.0 - 0.5;
+    };
+    long long t = 50000;
+    double phase = 0.0;
+    for (const auto& s : segments) {
+        const int n = static_cast<int>(s.seconds * 60.0);
+        for (int i = 0; i < n; ++i) {
+            phase += 2.0 * 3.141592653589793 * s.hz / 60.0;
+            const double z = kG + s.amplitude * std::sin(phase) + 0.2 * jitter();
+            sample(0.3 + 0.1 * jitter(), 0.2 + 0.1 * jitter(), z, t);
+            t += (i % 3 == 2) ? 16 : 17;
+        }
+    }
+}
+
+} // namespace
+
+// Every step of a fixed replay and the counter's final state, bit for bit as
+// recorded from a known-good build.
+TEST(StepCounterTest, FixedReplayGivesTheRecordedStepsBitForBit)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    std::vector<int> stepSamples;
+    int index = 0;
+    MixedWalk([&](double x, double y, double z, long long t) {
+        const int before = counter.getCountStep();
+        counter.update(x, y, z, t);
+        if (counter.getCountStep() != before) {
+            stepSamples.push_back(index);
+        }
+        ++index;
+    });
+    EXPECT_EQ((std::vector<int>{12,  164, 201, 239, 275, 313, 350, 388, 425, 463, 493,  519,  544,  569,  594,  619,  644,
+                                669, 694, 719, 744, 769, 794, 819, 861, 1038, 1069, 1099, 1129, 1160, 1189, 1220, 1250}),
+              stepSamples);
+    EXPECT_EQ(33, counter.getCountStep());
+    EXPECT_EQ(70834, counter.getLastStepTime());
+    EXPECT_EQ(0x1.5bb2880b4881ap+3, counter.getFilter().m_x);
+    EXPECT_EQ(0x1.4a2c1deeb9e97p+3, counter.getFilter().m_P);
+    EXPECT_EQ(0x1.d2c82f7fb7441p+6, counter.getVariance());
+    EXPECT_EQ(0x1.140e4a3430dddp-3, counter.getSensibility());
+    EXPECT_EQ(0x1.005cfb188a521p+0, counter.getThreshold());
+    EXPECT_EQ(0x1.c1399c786627dp-1, counter.getMinimum());
+    EXPECT_EQ(0x1.201d27f4e1904p+0, counter.getMaximum());
+    EXPECT_EQ(1.0, counter.getSpeed());
+    EXPECT_EQ(0x1.f83e0f83e0f84p-1, counter.getMeanSpeed());
+}
+
+namespace {
+
+std::atomic<int> g_allocations{0};
+void CountAllocation(uint64_t)
+{
+    g_allocations.fetch_add(1);
+}
+
+} // namespace
+
+// The windows keep their length: samples move them without the heap, also
+// across the deque's block boundaries.
+TEST(StepCounterTest, SamplesDoNotAllocate)
+{
+    StepCounter counter;
+    counter.createTable(120);
+    counter.update(0.0, 0.0, kG, 1000);  // first use creates the parameter record
+    g_allocations = 0;
+    TarvoSetAllocationHook(&CountAllocation);
+    MixedWalk([&](double x, double y, double z, long long t) { counter.update(x, y, z, t); });
+    TarvoSetAllocationHook(nullptr);
+    EXPECT_EQ(0, g_allocations.load());
+    EXPECT_GT(counter.getCountStep(), 20);
 }

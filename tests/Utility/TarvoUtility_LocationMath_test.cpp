@@ -154,6 +154,10 @@ TEST_F(BeaconMacTest, Mode2TakesTheFirstTwelveDigitsAndZeroesParts)
     Flags(false, false, false);
     EXPECT_EQ("0123456789ab", LocationMath::GetBeaconMac("0123456789abcdef", 2));  // case kept
     EXPECT_EQ("01234567", LocationMath::GetBeaconMac("01234567", 2));              // third part empty
+    EXPECT_EQ("012345678", LocationMath::GetBeaconMac("012345678", 2));            // third part cut short
+    const std::string withZero("01\0" "3456789ABCD", 14);
+    EXPECT_EQ(std::string("01\0" "3456789AB", 12), LocationMath::GetBeaconMac(withZero, 2));  // bytes, not C text
+    EXPECT_EQ(std::string("01\0" "3456789AB", 12), LocationMath::GetBeaconMac(withZero.data(), withZero.size(), 2));
     EXPECT_EQ("", LocationMath::GetBeaconMac("0123456", 2));                       // third part beyond the end
 }
 
