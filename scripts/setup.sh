@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake g++ libgtest-dev libsqlite3-dev libjsoncpp-dev libtinyxml-dev \
 libflatbuffers-dev flatbuffers-compiler openjdk-17-jdk-headless \
-clang libclang-rt-14-dev libbenchmark-dev"
+clang libclang-rt-14-dev libbenchmark-dev pkgconf"
 
 missing=""
 for p in $PACKAGES; do

@@ -9,15 +9,8 @@ else()
     cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-    set(tmp "$ENV{TMPDIR}")
-else()
-    set(tmp /tmp)
-endif()
-string(RANDOM LENGTH 10 suffix)
-set(work "${tmp}/sitepos_embed_${suffix}")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}/app")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/consumer_steps.cmake)
+sitepos_scratch_folder(embed)
 
 file(WRITE "${work}/app/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(embedding_app LANGUAGES C CXX)
@@ -34,14 +27,6 @@ int main()
     return tarvo::StringHelper::FromInt32(42) == "42" ? 0 : 1;
 }
 ]=])
-
-function(step what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${rc}); the consumer is kept in ${work}\n${out}\n${err}")
-    endif()
-    set(step_output "${out}${err}" PARENT_SCOPE)
-endfunction()
 
 step(configure ${CMAKE_COMMAND} -S "${work}/app" -B "${work}/build" -G "${GENERATOR}"
     "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "support/BuildingFixture.h"
@@ -155,6 +156,15 @@ std::string PositioningBuilding::ConfigRegionJson() const
     }
     json += "]\n  }";
 
+    json += FloorMembersJson(regions, {});
+    json += "\n}\n";
+    return json;
+}
+
+std::string PositioningBuilding::FloorMembersJson(const std::vector<PlacedRegion>& regions,
+                                                  const std::map<int, RegionLabel>& labels) const
+{
+    std::string json;
     std::set<std::string> floorNames;
     for (const PlacedRegion& r : regions) {
         floorNames.insert(r.floorName);
@@ -171,9 +181,13 @@ std::string PositioningBuilding::ConfigRegionJson() const
             const std::string e = Number(Lon(r.east));
             const std::string s = Number(Lat(r.south));
             const std::string n = Number(Lat(r.north));
+            const auto label = labels.find(r.id);
+            const std::string named = label == labels.end()
+                                          ? "\"r" + std::to_string(r.id) + "\""
+                                          : "\"" + label->second.name + "\", \"descriptio\": \"" +
+                                                label->second.description + "\"";
             features += std::string(features.empty() ? "" : ",\n") + "      { \"properties\": { \"id\": " +
-                        std::to_string(r.id) + ", \"type\": " + std::to_string(r.type) + ", \"name\": \"r" +
-                        std::to_string(r.id) + "\"" +
+                        std::to_string(r.id) + ", \"type\": " + std::to_string(r.type) + ", \"name\": " + named +
                         (r.configId >= 0 ? ", \"config_id\": " + std::to_string(r.configId) : std::string()) +
                         " },\n        \"geometry\": { \"coordinates\": [[[" + w + ", " + s + "], [" + e + ", " + s +
                         "], [" + e + ", " + n + "], [" + w + ", " + n + "]]] } }";
@@ -181,7 +195,6 @@ std::string PositioningBuilding::ConfigRegionJson() const
         json += ",\n  \"" + name + "\": { \"geofences\": { \"floorNumber\": " + std::to_string(number) +
                 ", \"features\": [\n" + features + "\n    ] } }";
     }
-    json += "\n}\n";
     return json;
 }
 

@@ -20,6 +20,7 @@
 // - floor 2: beacons only, no region.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct RegionConfig {
     std::string parameters;
 };
 
+// Name and description written for a region in place of "r<id>".
+struct RegionLabel {
+    std::string name;
+    std::string description;
+};
+
 struct PositioningBuilding {
     std::string buildingId = "2002";
     double originLon = 116.30;
@@ -85,6 +92,10 @@ struct PositioningBuilding {
     // <resDir>/<id>/<id>.psf and config_region.json (resDir must exist).
     void WriteFiles(const std::string& resDir) const;
     std::string ConfigRegionJson() const;
+    // The root members of a region file, one per floor name of the regions,
+    // each starting with a comma; regions in labels get that name and description.
+    std::string FloorMembersJson(const std::vector<PlacedRegion>& regions,
+                                 const std::map<int, RegionLabel>& labels) const;
     // <resDir>/<id>/check_points.json from checkPoints (the directory must exist).
     void WriteCheckPointFile(const std::string& resDir) const;
     std::string CheckPointsJson() const;

@@ -1,0 +1,258 @@
+#include "RecordingReplay.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace sitepos_replay {
+
+namespace {
+
+const long long kScanPeriodMs = 1000;  // sample time gathered into one scan
+
+long long WallMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// At most one progress line every two seconds, and none on a short replay.
+class Progress {
+public:
+    explicit Progress(long long total) : m_total(total), m_last(WallMs()) {}
+    void Tick(long long done)
+    {
+        const long long now = WallMs();
+        if (now - m_last >= 2000) {
+            m_last = now;
+            std::fprintf(stderr, "sitepos-replay: %lld of %lld samples replayed (%lld%%)\n", done, m_total,
+                         m_total > 0 ? done * 100 / m_total : 100);
+        }
+    }
+
+private:
+    long long m_total;
+    long long m_last;
+};
+
+} // namespace
+
+// ---- ScanWindow
+
+void ScanWindow::Add(const Sample& sample)
+{
+    if (!m_sightings.empty() && sample.time - m_start >= kScanPeriodMs) {
+        Flush();
+    }
+    if (sample.kind != Sample::Beacon) {
+        m_host.Motion(sample);
+        return;
+    }
+    if (m_sightings.empty()) {
+        m_start = sample.time;
+    }
+    m_sightings.emplace_back(sample.id, sample.rssi);
+}
+
+void ScanWindow::Flush()
+{
+    if (!m_sightings.empty()) {
+        m_host.Scan(m_start, m_sightings);
+        m_sightings.clear();
+    }
+}
+
+// ---- ReplayQueue
+
+void ReplayQueue::Push(Sample sample)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closed) {
+        return;
+    }
+    m_samples.push_back(std::move(sample));
+    const long long mine = ++m_pushed;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_closed || m_done >= mine; });
+}
+
+void ReplayQueue::OnBLEScanUpdated(std::vector<tarvo::BeaconScanInfo>& scans)
+{
+    for (const tarvo::BeaconScanInfo& scan : scans) {
+        Sample s;
+        s.kind = Sample::Beacon;
+        s.time = scan.m_timestamp;
+        s.id = scan.m_beaconId;
+        s.rssi = scan.m_rssi;
+        Push(std::move(s));
+    }
+}
+
+template <class Record>
+void ReplayQueue::PushMotion(Sample::Kind kind, const std::vector<Record>& samples)
+{
+    for (const Record& r : samples) {
+        Sample s;
+        s.kind = kind;
+        s.time = r.m_timestamp;
+        s.x = r.m_values.x;
+        s.y = r.m_values.y;
+        s.z = r.m_values.z;
+        Push(std::move(s));
+    }
+}
+
+void ReplayQueue::OnAccelerometerUpdated(std::vector<tarvo::AccelerometerScanInfo>& samples)
+{
+    PushMotion(Sample::Accelerometer, samples);
+}
+
+void ReplayQueue::OnOrientationUpdated(std::vector<tarvo::OrientationScanInfo>& samples)
+{
+    PushMotion(Sample::Orientation, samples);
+}
+
+bool ReplayQueue::Pop(Sample& sample, long long waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_samples.empty(); })) {
+        return false;
+    }
+    sample = std::move(m_samples.front());
+    m_samples.pop_front();
+    return true;
+}
+
+void ReplayQueue::Done()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_done;
+    m_changed.notify_all();
+}
+
+void ReplayQueue::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
+}
+
+// ---- recording summary
+
+bool SummarizeRecording(const std::string& path, int record, RecordingSummary& summary, std::string& error)
+{
+    if (!ReadableFile(path)) {
+        error = "recording " + path + " does not exist or cannot be read";
+        return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        error = "recording " + path + " cannot be opened";
+        return false;
+    }
+    std::vector<long long> times;
+    // Columns by position, as the replay reads them: ble_data 5 the
+    // advertisement, 8 the time; sensor_data 2 the sensor type, 5 the time.
+    auto rows = [&](const std::string& table, bool (*used)(sqlite3_stmt*), int timeColumn) {
+        const std::string sql = "SELECT * FROM " + table + " WHERE rid=" + std::to_string(record);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            if (sqlite3_column_count(stmt) > timeColumn && used(stmt)) {
+                times.push_back(sqlite3_column_int64(stmt, timeColumn));
+            }
+        }
+        sqlite3_finalize(stmt);
+        return true;
+    };
+    const bool ok = rows("ble_data",
+                         [](sqlite3_stmt* stmt) {
+                             const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 5));
+                             return blob != nullptr && sqlite3_column_bytes(stmt, 5) >= 60 &&
+                                    ((blob[9] == 0xAB && blob[10] == 0x81) || (blob[9] == 0xFD && blob[10] == 0xA5));
+                         },
+                         8) &&
+                    rows("sensor_data",
+                         [](sqlite3_stmt* stmt) {
+                             const int type = sqlite3_column_int(stmt, 2);
+                             return type == 1 || type == 3;
+                         },
+                         5);
+    sqlite3_close(db);
+    if (!ok) {
+        error = "recording " + path + " is not a recording database (no ble_data or sensor_data table)";
+        return false;
+    }
+    std::sort(times.begin(), times.end());
+    summary.samples = static_cast<long long>(times.size());
+    summary.longestGapMs = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        summary.longestGapMs = std::max(summary.longestGapMs, times[i] - times[i - 1]);
+    }
+    return true;
+}
+
+// ---- the replay
+
+int ReplayRecording(const Options& options, EngineHost& host)
+{
+    RecordingSummary summary;
+    std::string error;
+    if (!SummarizeRecording(options.recording, options.record, summary, error)) {
+        std::fprintf(stderr, "sitepos-replay: %s\n", error.c_str());
+        return 1;
+    }
+    if (summary.samples == 0) {
+        std::fprintf(stderr, "sitepos-replay: record %d of %s holds no beacon or motion samples\n", options.record,
+                     options.recording.c_str());
+        return 1;
+    }
+    ReplayQueue queue;
+    wayfix_framework_simulation_initialize(nullptr, 0);
+    wayfix_framework_simulation_push_simulate_updated_listener(&queue);
+    const int loaded = wayfix_framework_simulation_load_data(options.recording.c_str(), options.record);
+    if (loaded != 0) {
+        wayfix_framework_simulation_finalize();
+        std::fprintf(stderr, "sitepos-replay: the replay could not load record %d of %s (code %d)\n", options.record,
+                     options.recording.c_str(), loaded);
+        return 1;
+    }
+    // The replay resets the engine on its own thread before its first
+    // sample, so no engine call is made here until that sample is queued.
+    wayfix_framework_simulation_start(options.speed);
+    const long long stallMs = 30000 + static_cast<long long>(summary.longestGapMs / options.speed);
+    ScanWindow window(host);
+    Progress progress(summary.samples);
+    long long done = 0;
+    Sample sample;
+    int status = 0;
+    while (done < summary.samples) {
+        if (!queue.Pop(sample, stallMs)) {
+            std::fprintf(stderr, "sitepos-replay: the replay stopped after %lld of %lld samples\n", done,
+                         summary.samples);
+            status = 1;
+            break;
+        }
+        ++done;
+        window.Add(sample);
+        // Sightings wait in the scan window; a scan reaches the engine with
+        // the first sample after its period, at that sample's replayed time.
+        queue.Done();
+        progress.Tick(done);
+    }
+    window.Flush();
+    queue.Close();
+    wayfix_framework_simulation_stop();
+    wayfix_framework_simulation_finalize();
+    host.Finish();
+    std::fprintf(stderr, "sitepos-replay: %lld samples replayed, %lld fixes\n", done, host.Fixes());
+    return status;
+}
+
+} // namespace sitepos_replay
