@@ -270,27 +270,26 @@ void LocalizationFramework::LookUpTriggerGeofence(double x, double y, int floor)
 
 void LocalizationFramework::OnLocalizationUpdated(const LocalizationEventArgs& fix)
 {
-    LocalizationEventArgs copy = fix;
-    if (copy.m_position.x == 0.0 || copy.m_position.y == 0.0) {
+    if (fix.m_position.x == 0.0 || fix.m_position.y == 0.0) {
         return;
     }
-    LocalizationEventArgsToLocationResult(copy, m_currentFix);
-    const int type = copy.m_eventType;
+    LocalizationEventArgsToLocationResult(fix, m_currentFix);
+    const int type = fix.m_eventType;
     if (type != EventTypeNone &&
-        (type != EventTypeFixAfterReset || copy.m_position.z == static_cast<double>(copy.m_floor))) {
+        (type != EventTypeFixAfterReset || fix.m_position.z == static_cast<double>(fix.m_floor))) {
         m_routeMatcher->Updata(m_currentFix);
     }
     CopyRoutePoints(m_currentFix);
-    copy.m_position.x = MatchedPoint().x;
-    copy.m_position.y = MatchedPoint().y;
-    // The evaluations carry the floor in z; the floor field is -1 on scan fixes.
-    LookUpTriggerGeofence(copy.m_position.x, copy.m_position.y, TruncateToInt32(copy.m_position.z));
+    // The trigger lookup takes the matched point; the evaluations carry the
+    // floor in z (the floor field is -1 on scan fixes).
+    const Vector3<double>& matched = MatchedPoint();
+    LookUpTriggerGeofence(matched.x, matched.y, TruncateToInt32(fix.m_position.z));
     if (type == EventTypeFixWithAuxiliary) {
-        m_currentFix.m_auxPoints = copy.m_auxPoints;
+        m_currentFix.m_auxPoints = fix.m_auxPoints;
     }
     if (IsLocatingEvent(type)) {
         m_engineState = LocationStateLocated;
-        m_stateTime = copy.m_time;
+        m_stateTime = fix.m_time;
     }
     m_newFix = true;
 }
@@ -339,10 +338,6 @@ int LocalizationFramework::Update()
         m_targetState->SetLocationState(LocationStateLost);
     }
     m_currentFix.m_lastBLETime = m_stateTime;
-    std::string checkPointText = "{}";
-    if (m_targetState != nullptr && m_targetState->GetLastCheckPointValid()) {
-        checkPointText = m_targetState->getCheckPointResult();
-    }
 
     if (m_engineState == LocationStateLost ||
         (m_engineState == LocationStateSearching && TVO_TimeGetTime() - m_stateTime > lostLimit)) {
@@ -370,7 +365,10 @@ int LocalizationFramework::Update()
         m_targetState->SetLocationState(m_engineState);
     }
     PublishGeofenceText();
-    m_publishedFix.m_checkPointResult = checkPointText;
+    // Read only when publishing.
+    m_publishedFix.m_checkPointResult = m_targetState != nullptr && m_targetState->GetLastCheckPointValid()
+                                            ? m_targetState->getCheckPointResult()
+                                            : std::string("{}");
     if (m_routeMatcher != nullptr) {
         // The glide position itself is not used, but the call advances the glide.
         Vector3<double> glide = MatchedPoint();

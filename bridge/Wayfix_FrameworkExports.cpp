@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LocationEngine/Wayfix_ConfigOptions.h"
@@ -263,7 +264,7 @@ int wayfix_framework_update_beacon_scan(void* unused, int rssi, const unsigned c
     scan.m_rssi = rssi;
     scan.m_timestamp = tarvo::TruncateToInt64(time);
     scan.m_idMode = idMode;
-    g_pendingBeacons.push_back(scan);
+    g_pendingBeacons.push_back(std::move(scan));
     return 0;
 }
 
@@ -278,7 +279,7 @@ int wayfix_framework_update_beacon_scan2(const char* beaconId, int rssi, const c
     scan.m_rssi = rssi;
     scan.m_timestamp = tarvo::TruncateToInt64(time);
     scan.m_idMode = mode;
-    g_pendingBeacons.push_back(scan);
+    g_pendingBeacons.push_back(std::move(scan));
     return 0;
 }
 
@@ -287,10 +288,15 @@ int wayfix_framework_end_update_beacon_scan(void)
     if (g_framework == nullptr) {
         return 1;
     }
-    // Listeners may call back into the interface: deliver a batch of our own.
+    // Listeners may call back into the interface: deliver a batch of our own,
+    // then hand its storage back so the next cycle does not allocate again.
     std::vector<tarvo::BeaconScanInfo> batch;
     batch.swap(g_pendingBeacons);
     g_framework->SendBLEScanUpdatedEvents(batch);
+    if (g_pendingBeacons.empty()) {
+        batch.clear();
+        g_pendingBeacons.swap(batch);
+    }
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "bridge/Wayfix_UtilityExports.h"
+#include "bridge/wayfix_framework.h"
 
 #include "LocationEngine/Wayfix_LocationUtility.h"
 

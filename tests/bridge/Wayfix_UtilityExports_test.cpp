@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/Wayfix_UtilityExports.h"
+#include "bridge/wayfix_framework.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_FileLoader.h"
