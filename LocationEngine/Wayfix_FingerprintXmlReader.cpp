@@ -11,6 +11,7 @@
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_OS.h"
+#include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_XmlChildren.h"
 #include "Utility/TarvoUtility_XmlParserHelper.h"
 
@@ -112,7 +113,7 @@ bool BeaconObjectListXmlParser::ParseBeaconObject(TiXmlElement* node, BTRssData*
         } else if (k == "NAME_BTLE") {
             beacon->m_beaconName = v;
         } else if (k == "POW_BTLE") {
-            beacon->m_power = std::atoi(v.c_str());
+            beacon->m_power = StringHelper::ToInt32(v.c_str());
         } else if (k == "IBEACON_PREFIX") {
             beacon->m_prefix = v;
         } else if (k == "IBEACON_UUID") {
@@ -122,9 +123,9 @@ bool BeaconObjectListXmlParser::ParseBeaconObject(TiXmlElement* node, BTRssData*
         } else if (k == "IBEACON_MINOR") {
             beacon->m_minor = v;
         } else if (k == "IBEACON_1MTXPOWER") {
-            beacon->m_txPower1m = std::atoi(v.c_str());
+            beacon->m_txPower1m = StringHelper::ToInt32(v.c_str());
         } else if (k == "FLOOR") {
-            beacon->m_floor = std::atoi(v.c_str());
+            beacon->m_floor = StringHelper::ToInt32(v.c_str());
         }
     });
     LocationConfig* config = Singleton<LocationConfig>::Instance();
@@ -338,14 +339,12 @@ std::string BTRssStringHelper::StringFromDouble(double value)
 
 std::string BTRssStringHelper::StringFromInt32(int value)
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d", value);
-    return text;
+    return StringHelper::FromInt32(value);
 }
 
 std::string BTRssStringHelper::StringFromBool(bool value)
 {
-    return value ? "true" : "false";
+    return StringHelper::FromBool(value);
 }
 
 std::wstring BTRssStringHelper::StringToWString(std::string)
