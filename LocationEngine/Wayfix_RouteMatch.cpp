@@ -77,9 +77,7 @@ void RouteMatch::StartRouteMatch(const char* text)
         return;
     }
     // A fresh start: nothing of the old route stays in use.
-    if (m_route != nullptr || m_started || !m_polylines.empty()) {
-        StopRouteMatch();
-    }
+    StopRouteMatch();
     m_route = route;
 
     const Vector3<double>& start = route->m_startPoint.m_position;
@@ -93,9 +91,6 @@ void RouteMatch::StartRouteMatch(const char* text)
             points.push_back(Vector3<double>(local.x, local.y, 0.0));
         }
         RoutePolyline* polyline = new RoutePolyline(std::move(points), segment->m_innerFloorIndex);
-        if (polyline == nullptr) {
-            continue;
-        }
         if (!polyline->IsUsable()) {
             delete polyline;
             continue;
