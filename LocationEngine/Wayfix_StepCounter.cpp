@@ -66,6 +66,119 @@ void StepCounter::createTable(int n)
         v = 0;
     }
     m_markCount = 0;
+    ResetRuns();
+}
+
+void StepCounter::ResetRuns()
+{
+    const size_t n = m_normTable.size();
+    m_runOldest = 0;
+    m_runIndex = 0;
+    if (n < 2) {
+        m_runSums.clear();
+        m_runSquares.clear();
+        m_runMinimum.Reset(0);
+        m_runMaximum.Reset(0);
+        return;
+    }
+    // The table holds ones, the newest slot excepted. Slot j is the window
+    // that starts at entry j + 1: its n - 1 - j ones add up exactly.
+    const size_t older = n - 1;
+    m_runSums.resize(older);
+    m_runSquares.resize(older);
+    for (size_t j = 0; j < older; ++j) {
+        m_runSums[j] = static_cast<double>(older - j);
+        m_runSquares[j] = static_cast<double>(older - j);
+    }
+    // Entry j has the index j - n, so the first sample's value is index 0.
+    m_runMinimum.Reset(n);
+    m_runMaximum.Reset(n);
+    for (size_t j = 1; j < n; ++j) {
+        const int64_t index = static_cast<int64_t>(j) - static_cast<int64_t>(n);
+        m_runMinimum.Push(m_normTable[j], index, false);
+        m_runMaximum.Push(m_normTable[j], index, true);
+    }
+}
+
+void StepCounter::AdvanceRuns(double value, double& sum, double& squares, double& minimum, double& maximum)
+{
+    const size_t older = m_runSums.size();
+    sum = m_runSums[m_runOldest];
+    squares = m_runSquares[m_runOldest];
+    const int64_t first = m_runIndex - static_cast<int64_t>(older);
+    m_runMinimum.Expire(first);
+    m_runMaximum.Expire(first);
+    minimum = m_runMinimum.Front(std::numeric_limits<double>::infinity());
+    maximum = m_runMaximum.Front(-std::numeric_limits<double>::infinity());
+
+    // The finished slot starts the window that begins with this value.
+    m_runSums[m_runOldest] = 0.0;
+    m_runSquares[m_runOldest] = 0.0;
+    const double square = value * value;
+    double* sums = m_runSums.data();
+    double* squaresRun = m_runSquares.data();
+    for (size_t i = 0; i < older; ++i) {
+        sums[i] += value;
+        squaresRun[i] += square;
+    }
+    if (++m_runOldest == older) {
+        m_runOldest = 0;
+    }
+    m_runMinimum.Push(value, m_runIndex, false);
+    m_runMaximum.Push(value, m_runIndex, true);
+    ++m_runIndex;
+}
+
+void StepCounter::SlidingExtreme::Reset(size_t capacity)
+{
+    m_items.assign(capacity, Item{0.0, 0});
+    m_head = 0;
+    m_count = 0;
+}
+
+void StepCounter::SlidingExtreme::Expire(int64_t first)
+{
+    while (m_count != 0 && m_items[m_head].index < first) {
+        if (++m_head == m_items.size()) {
+            m_head = 0;
+        }
+        --m_count;
+    }
+}
+
+void StepCounter::SlidingExtreme::Push(double value, int64_t index, bool largest)
+{
+    // A scan skips NaN: it never wins a comparison.
+    if (m_items.empty() || std::isnan(value)) {
+        return;
+    }
+    const size_t capacity = m_items.size();
+    // Candidates the new value beats can no longer be the extreme; equal
+    // ones stay, the older first.
+    while (m_count != 0) {
+        size_t back = m_head + m_count - 1;
+        if (back >= capacity) {
+            back -= capacity;
+        }
+        const double v = m_items[back].value;
+        if (largest ? !(v < value) : !(v > value)) {
+            break;
+        }
+        --m_count;
+    }
+    if (m_count == capacity) {
+        // Only a run longer than the window gets here; the oldest goes.
+        if (++m_head == capacity) {
+            m_head = 0;
+        }
+        --m_count;
+    }
+    size_t slot = m_head + m_count;
+    if (slot >= capacity) {
+        slot -= capacity;
+    }
+    m_items[slot] = Item{value, index};
+    ++m_count;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)
@@ -81,7 +194,14 @@ void StepCounter::update(double x, double y, double z, long long t)
     }
     const double norm = computeNorm(x, y, z, true);
     ShiftIn(m_normTable, norm);
-    onStep(m_normTable, t);
+    // The same statistic onStep's pass gives, from the running sums.
+    double sum = 0.0;
+    double squares = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    AdvanceRuns(norm, sum, squares, minimum, maximum);
+    const size_t n = m_normTable.size();
+    Decide(sum, squares, minimum, maximum, norm, m_normTable[n - 2], n, t);
     onSpeed();
 }
 
@@ -212,7 +332,13 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
     } else {
         WindowPass(window.begin(), older, sum, squares, minimum, maximum);
     }
-    SetStatistic(sum, squares, window.size());
+    Decide(sum, squares, minimum, maximum, window[window.size() - 1], window[window.size() - 2], window.size(), t);
+}
+
+void StepCounter::Decide(double sum, double squares, double minimum, double maximum, double newest, double previous,
+                         size_t n, long long t)
+{
+    SetStatistic(sum, squares, n);
     m_minimum = minimum;
     m_maximum = maximum;
     setThreshold(m_minimum, m_maximum);
@@ -223,8 +349,6 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
         m_lastStepTime = t;
     }
 
-    const double newest = window[window.size() - 1];
-    const double previous = window[window.size() - 2];
     const bool step = std::fabs(m_maximum - m_minimum) >= m_sensibility && newest >= m_threshold &&
                       previous < m_threshold && m_markTable.back() == 0 &&
                       ElapsedSince(t, m_lastStepTime) > m_minStepInterval && m_variance > s_varianceLow &&

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace tarvo {
 
@@ -93,10 +94,51 @@ private:
     static void ShiftIn(std::deque<T>& window, T value);
     // Window statistic and sensitivity from the sums over all values but the newest.
     double SetStatistic(double sum, double squares, size_t n);
+    // The step decision of onStep once the sums and the range of the older
+    // values are known.
+    void Decide(double sum, double squares, double minimum, double maximum, double newest, double previous,
+                size_t n, long long t);
+    // The running sums and extremes below, set up for the current norm window.
+    void ResetRuns();
+    // Sums and range of the older values of the norm window, then the new
+    // value joins the runs.
+    void AdvanceRuns(double value, double& sum, double& squares, double& minimum, double& maximum);
+
+    // Smallest (or largest) of a sliding run of values: a queue of candidates
+    // ordered by value, the oldest of equal values in front, as a scan from
+    // the oldest value keeps it.
+    class SlidingExtreme {
+    public:
+        void Reset(size_t capacity);
+        // Values whose index is below first leave the run.
+        void Expire(int64_t first);
+        void Push(double value, int64_t index, bool largest);
+        double Front(double none) const { return m_count == 0 ? none : m_items[m_head].value; }
+
+    private:
+        struct Item {
+            double value;
+            int64_t index;
+        };
+        std::vector<Item> m_items;
+        size_t m_head = 0;
+        size_t m_count = 0;
+    };
 
     std::deque<double> m_normTable;
     std::deque<int> m_markTable;
     int m_markCount = 0;  // marks set in m_markTable
+    // One sum (and sum of squares) per window still filling: slot i holds,
+    // added in arrival order from 0.0, the values since that window's first
+    // one. A sample adds its value to every slot, independent additions, and
+    // the oldest slot is then the window's sum, bit for bit the sum a pass
+    // from the oldest value gives.
+    std::vector<double> m_runSums;
+    std::vector<double> m_runSquares;
+    size_t m_runOldest = 0;
+    int64_t m_runIndex = 0;  // index of the next value
+    SlidingExtreme m_runMinimum;
+    SlidingExtreme m_runMaximum;
     int32_t m_countStep;
     double m_variance;  // window statistic of the last sample
     long long m_lastStepTime;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -74,6 +75,25 @@ std::string JoinZeroed(const std::string_view (&parts)[3], const LocationConfig&
     const std::string_view pieces[3] = {config.ZERO_BEACON_PREFIX ? zero : parts[0],
                                         config.ZERO_BEACON_MAJOR ? zero : parts[1], parts[2]};
     char id[12];
+    if (pieces[0].size() >= 4 && pieces[1].size() >= 4 && pieces[2].size() >= 4) {
+        // The usual case: the parts meet in registers and are stored as
+        // 8 + 4 bytes, the widths the string's copy reads them back with
+        // (narrower stores there would stall that read).
+        uint32_t a;
+        uint32_t b;
+        uint32_t c;
+        std::memcpy(&a, pieces[0].data(), 4);
+        std::memcpy(&b, pieces[1].data(), 4);
+        std::memcpy(&c, pieces[2].data(), 4);
+        unsigned char bytes[8];
+        std::memcpy(bytes, &a, 4);
+        std::memcpy(bytes + 4, &b, 4);
+        uint64_t head;
+        std::memcpy(&head, bytes, 8);
+        std::memcpy(id, &head, 8);
+        std::memcpy(id + 8, &c, 4);
+        return std::string(id, 12);
+    }
     size_t length = 0;
     for (const std::string_view& piece : pieces) {
         if (piece.size() >= 4) {
