@@ -95,8 +95,8 @@ void StepCounter::ResetRuns()
     m_runMaximum.Reset(n);
     for (size_t j = 1; j < n; ++j) {
         const int64_t index = static_cast<int64_t>(j) - static_cast<int64_t>(n);
-        m_runMinimum.Push(m_normTable[j], index, false);
-        m_runMaximum.Push(m_normTable[j], index, true);
+        m_runMinimum.Push(m_normTable[j], index);
+        m_runMaximum.Push(m_normTable[j], index);
     }
 }
 
@@ -124,61 +124,9 @@ void StepCounter::AdvanceRuns(double value, double& sum, double& squares, double
     if (++m_runOldest == older) {
         m_runOldest = 0;
     }
-    m_runMinimum.Push(value, m_runIndex, false);
-    m_runMaximum.Push(value, m_runIndex, true);
+    m_runMinimum.Push(value, m_runIndex);
+    m_runMaximum.Push(value, m_runIndex);
     ++m_runIndex;
-}
-
-void StepCounter::SlidingExtreme::Reset(size_t capacity)
-{
-    m_items.assign(capacity, Item{0.0, 0});
-    m_head = 0;
-    m_count = 0;
-}
-
-void StepCounter::SlidingExtreme::Expire(int64_t first)
-{
-    while (m_count != 0 && m_items[m_head].index < first) {
-        if (++m_head == m_items.size()) {
-            m_head = 0;
-        }
-        --m_count;
-    }
-}
-
-void StepCounter::SlidingExtreme::Push(double value, int64_t index, bool largest)
-{
-    // A scan skips NaN: it never wins a comparison.
-    if (m_items.empty() || std::isnan(value)) {
-        return;
-    }
-    const size_t capacity = m_items.size();
-    // Candidates the new value beats can no longer be the extreme; equal
-    // ones stay, the older first.
-    while (m_count != 0) {
-        size_t back = m_head + m_count - 1;
-        if (back >= capacity) {
-            back -= capacity;
-        }
-        const double v = m_items[back].value;
-        if (largest ? !(v < value) : !(v > value)) {
-            break;
-        }
-        --m_count;
-    }
-    if (m_count == capacity) {
-        // Only a run longer than the window gets here; the oldest goes.
-        if (++m_head == capacity) {
-            m_head = 0;
-        }
-        --m_count;
-    }
-    size_t slot = m_head + m_count;
-    if (slot >= capacity) {
-        slot -= capacity;
-    }
-    m_items[slot] = Item{value, index};
-    ++m_count;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)
@@ -193,7 +141,7 @@ void StepCounter::update(double x, double y, double z, long long t)
         return;
     }
     const double norm = computeNorm(x, y, z, true);
-    ShiftIn(m_normTable, norm);
+    m_normShifter.ShiftIn(m_normTable, norm);
     // The same statistic onStep's pass gives, from the running sums.
     double sum = 0.0;
     double squares = 0.0;
@@ -212,19 +160,6 @@ double StepCounter::computeNorm(double x, double y, double z, bool filter)
         norm = m_filter.onFilteringKalman(norm);
     }
     return norm / s_gravity;
-}
-
-// Appends value and drops the oldest entry. The window keeps its length, so
-// the entries move down in place: a push and a pop would make the deque take
-// a new block and free an old one every few dozen samples.
-template <typename T>
-void StepCounter::ShiftIn(std::deque<T>& window, T value)
-{
-    if (window.empty()) {
-        return;
-    }
-    std::move(window.begin() + 1, window.end(), window.begin());
-    window.back() = value;
 }
 
 // The window passes run for every sample: iterators, since indexing a deque
@@ -359,7 +294,7 @@ void StepCounter::Decide(double sum, double squares, double minimum, double maxi
     }
     const int mark = step ? 1 : 0;
     m_markCount += mark - m_markTable.front();
-    ShiftIn(m_markTable, mark);
+    m_markShifter.ShiftIn(m_markTable, mark);
     setDistance();
 }
 

@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "LocationEngine/Wayfix_StepWindows.h"
+
 namespace tarvo {
 
 // Signed time difference in ms; a clock that went backwards gives 0 rather
@@ -90,8 +92,6 @@ public:
     static constexpr double s_varianceHigh = 250.0;
 
 private:
-    template <typename T>
-    static void ShiftIn(std::deque<T>& window, T value);
     // Window statistic and sensitivity from the sums over all values but the newest.
     double SetStatistic(double sum, double squares, size_t n);
     // The step decision of onStep once the sums and the range of the older
@@ -103,27 +103,6 @@ private:
     // Sums and range of the older values of the norm window, then the new
     // value joins the runs.
     void AdvanceRuns(double value, double& sum, double& squares, double& minimum, double& maximum);
-
-    // Smallest (or largest) of a sliding run of values: a queue of candidates
-    // ordered by value, the oldest of equal values in front, as a scan from
-    // the oldest value keeps it.
-    class SlidingExtreme {
-    public:
-        void Reset(size_t capacity);
-        // Values whose index is below first leave the run.
-        void Expire(int64_t first);
-        void Push(double value, int64_t index, bool largest);
-        double Front(double none) const { return m_count == 0 ? none : m_items[m_head].value; }
-
-    private:
-        struct Item {
-            double value;
-            int64_t index;
-        };
-        std::vector<Item> m_items;
-        size_t m_head = 0;
-        size_t m_count = 0;
-    };
 
     std::deque<double> m_normTable;
     std::deque<int> m_markTable;
@@ -137,8 +116,10 @@ private:
     std::vector<double> m_runSquares;
     size_t m_runOldest = 0;
     int64_t m_runIndex = 0;  // index of the next value
-    SlidingExtreme m_runMinimum;
-    SlidingExtreme m_runMaximum;
+    SlidingExtreme<false> m_runMinimum;
+    SlidingExtreme<true> m_runMaximum;
+    WindowShifter<double> m_normShifter;
+    WindowShifter<int> m_markShifter;
     int32_t m_countStep;
     double m_variance;  // window statistic of the last sample
     long long m_lastStepTime;
