@@ -7,6 +7,7 @@
 #include <deque>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
@@ -510,4 +511,36 @@ TEST(StepCounterTest, RunningStatisticFollowsAnOverflowingSample)
         EXPECT_EQ(pass.minimum, counter.getMinimum()) << "sample " << i;
         EXPECT_EQ(pass.maximum, counter.getMaximum()) << "sample " << i;
     }
+}
+
+// A copy of a counter goes on with its own windows: samples given to one
+// leave the other's windows as they were, and the copy outlives the original.
+TEST(StepCounterTest, ACopyKeepsToItsOwnWindows)
+{
+    auto original = std::make_unique<StepCounter>();
+    original->createTable(120);
+    long long t = 1000;
+    for (int i = 0; i < 150; ++i) {
+        original->update(0.3, 0.2, kG + 2.0 * std::sin(i * 0.4), t += 17);
+    }
+    StepCounter copy = *original;
+    const std::deque<double> before = original->getNormTable();
+    for (int i = 0; i < 200; ++i) {
+        copy.update(0.3, 0.2, kG + 3.0 * std::sin(i * 0.3), t + 17 * i);
+    }
+    EXPECT_EQ(original->getNormTable(), before);
+
+    StepCounter again = *original;
+    original->update(0.3, 0.2, kG + 1.0, t + 5000);
+    again.update(0.3, 0.2, kG + 1.0, t + 5000);
+    EXPECT_EQ(again.getNormTable(), original->getNormTable());
+    EXPECT_EQ(again.getVariance(), original->getVariance());
+    EXPECT_EQ(again.getMinimum(), original->getMinimum());
+    original.reset();
+    for (int i = 0; i < 200; ++i) {
+        again.update(0.3, 0.2, kG, t + 6000 + 17 * i);
+    }
+    const WindowState pass = PassOver(again.getNormTable());
+    EXPECT_EQ(pass.variance, again.getVariance());
+    EXPECT_EQ(pass.minimum, again.getMinimum());
 }
