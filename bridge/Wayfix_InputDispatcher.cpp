@@ -13,9 +13,9 @@
 #include "Result_generated.h"
 #include "Sensors_generated.h"
 #include "Utility/TarvoUtility_LocationMath.h"
-#include "Utility/TarvoUtility_ScopedFlag.h"
 #include "Utility/TarvoUtility_Thread.h"
 #include "bridge/Wayfix_FrameworkExports.h"
+#include "bridge/Wayfix_LentBatch.h"
 
 namespace tarvo {
 
@@ -128,7 +128,8 @@ int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record
     if (items == nullptr) {
         return 1;
     }
-    std::vector<Record> samples;
+    LentBatch<Record> batch;
+    std::vector<Record>& samples = batch.Get();
     samples.reserve(items->size());
     for (flatbuffers::uoffset_t i = 0; i < items->size(); ++i) {
         const Sensors::SensorData* element = items->Get(i);
@@ -141,9 +142,6 @@ int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record
     }
     return deliver(samples);
 }
-
-thread_local std::vector<BeaconScanInfo> t_beaconBatch;
-thread_local bool t_beaconBatchInUse = false;
 
 
 template <typename Record>
@@ -235,12 +233,8 @@ int dispatch_beacons_flatbuffers(unsigned version, void* bytes, unsigned length,
         return 1;
     }
     const int rssiFloor = Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
-    // The thread's batch keeps its records from one scan to the next; a
-    // scan dispatched by a listener during a delivery gets its own.
-    std::vector<BeaconScanInfo> nested;
-    std::vector<BeaconScanInfo>& scans = t_beaconBatchInUse ? nested : t_beaconBatch;
-    const ScopedFlag inUse(t_beaconBatchInUse);
-    scans.clear();
+    LentBatch<BeaconScanInfo> batch;
+    std::vector<BeaconScanInfo>& scans = batch.Get();
     scans.reserve(items->size());
     for (flatbuffers::uoffset_t i = 0; i < items->size(); ++i) {
         const Beacon::BeaconScanData* element = items->Get(i);
