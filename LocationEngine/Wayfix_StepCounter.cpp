@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_Math.h"
@@ -74,6 +75,8 @@ void StepCounter::ResetRuns()
     const size_t n = m_normTable.size();
     m_runOldest = 0;
     m_runIndex = 0;
+    m_waiting = 0;
+    m_block = 1;
     if (n < 2) {
         m_runSums.clear();
         m_runSquares.clear();
@@ -84,6 +87,8 @@ void StepCounter::ResetRuns()
     // The table holds ones, the newest slot excepted. Slot j is the window
     // that starts at entry j + 1: its n - 1 - j ones add up exactly.
     const size_t older = n - 1;
+    // The oldest slot must have begun before the waiting values.
+    m_block = std::min(s_runBlock, older);
     m_runSums.resize(older);
     m_runSquares.resize(older);
     for (size_t j = 0; j < older; ++j) {
@@ -105,6 +110,10 @@ void StepCounter::AdvanceRuns(double value, double& sum, double& squares, double
     const size_t older = m_runSums.size();
     sum = m_runSums[m_runOldest];
     squares = m_runSquares[m_runOldest];
+    for (size_t j = 0; j < m_waiting; ++j) {
+        sum += m_waitingValues[j];
+        squares += m_waitingSquares[j];
+    }
     const int64_t first = m_runIndex - static_cast<int64_t>(older);
     m_runMinimum.Expire(first);
     m_runMaximum.Expire(first);
@@ -114,19 +123,80 @@ void StepCounter::AdvanceRuns(double value, double& sum, double& squares, double
     // The finished slot starts the window that begins with this value.
     m_runSums[m_runOldest] = 0.0;
     m_runSquares[m_runOldest] = 0.0;
-    const double square = value * value;
-    double* sums = m_runSums.data();
-    double* squaresRun = m_runSquares.data();
-    for (size_t i = 0; i < older; ++i) {
-        sums[i] += value;
-        squaresRun[i] += square;
-    }
+    m_waitingValues[m_waiting] = value;
+    m_waitingSquares[m_waiting] = value * value;
+    ++m_waiting;
     if (++m_runOldest == older) {
         m_runOldest = 0;
+    }
+    if (m_waiting == m_block) {
+        FlushRuns();
     }
     m_runMinimum.Push(value, m_runIndex);
     m_runMaximum.Push(value, m_runIndex);
     ++m_runIndex;
+}
+
+namespace {
+
+// Slots [first, last) take all count waiting values, in order. Count is a
+// constant for the usual block, so that the additions unroll.
+template <typename Count>
+void AddWaitingTo(double* sums, double* squares, size_t first, size_t last, const double* values,
+                  const double* valueSquares, Count count)
+{
+    for (size_t i = first; i < last; ++i) {
+        double s = sums[i];
+        double q = squares[i];
+        for (size_t j = 0; j < count; ++j) {
+            s += values[j];
+            q += valueSquares[j];
+        }
+        sums[i] = s;
+        squares[i] = q;
+    }
+}
+
+void AddWaiting(double* sums, double* squares, size_t first, size_t last, const double* values,
+                const double* valueSquares, size_t count)
+{
+    if (count == 8) {
+        AddWaitingTo(sums, squares, first, last, values, valueSquares, std::integral_constant<size_t, 8>());
+    } else {
+        AddWaitingTo(sums, squares, first, last, values, valueSquares, count);
+    }
+}
+
+} // namespace
+
+void StepCounter::FlushRuns()
+{
+    const size_t older = m_runSums.size();
+    const size_t count = m_waiting;
+    double* sums = m_runSums.data();
+    double* squares = m_runSquares.data();
+    // The slots begun before the block, from the oldest on: all values.
+    const size_t whole = older - count;
+    const size_t start = m_runOldest;
+    const size_t end = start + whole;
+    AddWaiting(sums, squares, start, std::min(end, older), m_waitingValues, m_waitingSquares, count);
+    if (end > older) {
+        AddWaiting(sums, squares, 0, end - older, m_waitingValues, m_waitingSquares, count);
+    }
+    // The slots begun in the block (the newest, one per value): the values
+    // from their own first one.
+    for (size_t j = 0; j < count; ++j) {
+        const size_t slot = (m_runOldest + older - count + j) % older;
+        double s = sums[slot];
+        double q = squares[slot];
+        for (size_t k = j; k < count; ++k) {
+            s += m_waitingValues[k];
+            q += m_waitingSquares[k];
+        }
+        sums[slot] = s;
+        squares[slot] = q;
+    }
+    m_waiting = 0;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)

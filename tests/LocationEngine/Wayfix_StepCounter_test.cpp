@@ -461,7 +461,7 @@ WindowState PassOver(const std::deque<double>& window)
 // the shortest usable window, also when the table is made again mid-way.
 TEST(StepCounterTest, RunningStatisticEqualsAPassOverTheWindow)
 {
-    for (int length : {2, 3, 7, 120}) {
+    for (int length : {2, 3, 7, 9, 10, 17, 120}) {
         SCOPED_TRACE(length);
         StepCounter counter;
         counter.createTable(length);
