@@ -19,6 +19,7 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "Utility/TarvoUtility_StringHelper.h"
+#include "Utility/TarvoUtility_ScopedFlag.h"
 #include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
@@ -359,7 +360,15 @@ int LocalizationFramework::Update()
     if (m_targetState != nullptr) {
         m_currentFix.m_triggerState = m_targetState->GetTriggerState();
     }
-    LocalizationEventArgs event;
+    // The publication record keeps its point storage from one fix to the
+    // next; an Update that a listener makes during the delivery takes a
+    // record of its own.
+    LocalizationEventArgs nested;
+    LocalizationEventArgs& event = m_publishing ? nested : m_publishEvent;
+    ScopedFlag publishing(m_publishing);
+    // The conversion writes every other field.
+    event.m_eventType = EventTypeNone;
+    event.m_time = 0.0;
     LocationResultToLocalizationEventArgs(m_currentFix, event);
     if (m_targetState != nullptr) {
         m_targetState->SetLocationState(m_engineState);

@@ -92,6 +92,8 @@ protected:
     IConfigOptions* m_configOptions = nullptr;         // not owned
     RouteMatch3* m_routeMatcher = nullptr;             // owned, for the engine's lifetime
     bool m_newFix = false;
+    LocalizationEventArgs m_publishEvent;  // storage of the published record, reused
+    bool m_publishing = false;
     double m_lastPublicationTime;  // ms
     int32_t m_engineState = LocationStateSearching;
     double m_stateTime = 0.0;  // ms: last located fix, Initialize or effective Relocation

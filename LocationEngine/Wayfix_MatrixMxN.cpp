@@ -25,6 +25,79 @@ inline int NonNegative(int v)
     return v < 0 ? 0 : v;
 }
 
+// out = a * b (or a * b^T) for the small shapes of the position filters,
+// with the loops unrolled: each element is still summed from 0.0 in k order,
+// so the bits are those of the general loops below.
+template <int M, int K, int N, bool Transposed>
+void FixedProduct(const MatrixMxN::Rows& a, const MatrixMxN::Rows& b, MatrixMxN::Rows& out)
+{
+    const double* ar[M];
+    double* orow[M];
+    for (int i = 0; i < M; ++i) {
+        ar[i] = a[static_cast<size_t>(i)].data();
+        orow[i] = out[static_cast<size_t>(i)].data();
+    }
+    constexpr int BRows = Transposed ? N : K;
+    const double* br[BRows];
+    for (int r = 0; r < BRows; ++r) {
+        br[r] = b[static_cast<size_t>(r)].data();
+    }
+    double result[M][N];
+    for (int i = 0; i < M; ++i) {
+        for (int j = 0; j < N; ++j) {
+            double s = 0.0;
+            for (int k = 0; k < K; ++k) {
+                s += ar[i][k] * (Transposed ? br[j][k] : br[k][j]);
+            }
+            result[i][j] = s;
+        }
+    }
+    // Written after every read, so an out that shares rows with an operand
+    // would still see only old values.
+    for (int i = 0; i < M; ++i) {
+        for (int j = 0; j < N; ++j) {
+            orow[i][j] = result[i][j];
+        }
+    }
+}
+
+// True when the shape had a fixed kernel and out holds the product.
+template <bool Transposed>
+bool TryFixedProduct(int m, int k, int n, const MatrixMxN::Rows& a, const MatrixMxN::Rows& b, MatrixMxN::Rows& out)
+{
+    switch (m * 100 + k * 10 + n) {
+    case 441:
+        FixedProduct<4, 4, 1, Transposed>(a, b, out);
+        return true;
+    case 444:
+        FixedProduct<4, 4, 4, Transposed>(a, b, out);
+        return true;
+    case 442:
+        FixedProduct<4, 4, 2, Transposed>(a, b, out);
+        return true;
+    case 244:
+        FixedProduct<2, 4, 4, Transposed>(a, b, out);
+        return true;
+    case 242:
+        FixedProduct<2, 4, 2, Transposed>(a, b, out);
+        return true;
+    case 241:
+        FixedProduct<2, 4, 1, Transposed>(a, b, out);
+        return true;
+    case 422:
+        FixedProduct<4, 2, 2, Transposed>(a, b, out);
+        return true;
+    case 421:
+        FixedProduct<4, 2, 1, Transposed>(a, b, out);
+        return true;
+    case 424:
+        FixedProduct<4, 2, 4, Transposed>(a, b, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 MatrixMxN::MatrixMxN() : m_m(0), m_n(0) {}
@@ -150,7 +223,7 @@ MatrixMxN MatrixMxN::times(const MatrixMxN& b) const
     return x;
 }
 
-void MatrixMxN::resize(int m, int n)
+void MatrixMxN::reshape(int m, int n)
 {
     m = NonNegative(m);
     n = NonNegative(n);
@@ -168,6 +241,9 @@ void MatrixMxN::timesInto(const MatrixMxN& b, MatrixMxN& out) const
 {
     MATRIX_PRECONDITION(b.m_m == m_n);
     out.resize(m_m, b.m_n);
+    if (m_m <= 4 && m_n <= 4 && b.m_n <= 4 && TryFixedProduct<false>(m_m, m_n, b.m_n, m_data, b.m_data, out.m_data)) {
+        return;
+    }
     // Column j of b is read in place (same sums in the same order as a
     // scratch copy of the column).
     for (int j = 0; j < b.m_n; ++j) {
@@ -186,6 +262,9 @@ void MatrixMxN::timesTransposedInto(const MatrixMxN& b, MatrixMxN& out) const
 {
     MATRIX_PRECONDITION(b.m_n == m_n);
     out.resize(m_m, b.m_m);
+    if (m_m <= 4 && m_n <= 4 && b.m_m <= 4 && TryFixedProduct<true>(m_m, m_n, b.m_m, m_data, b.m_data, out.m_data)) {
+        return;
+    }
     // Column j of b^T is row j of b.
     for (int j = 0; j < b.m_m; ++j) {
         const std::vector<double>& column = b.m_data[j];
@@ -203,8 +282,10 @@ void MatrixMxN::timesTransposedInto(const MatrixMxN& b, MatrixMxN& out) const
 void MatrixMxN::plusInPlace(const MatrixMxN& b)
 {
     for (int i = 0; i < m_m; ++i) {
+        double* row = m_data[i].data();
+        const double* other = b.m_data[i].data();
         for (int j = 0; j < m_n; ++j) {
-            m_data[i][j] = m_data[i][j] + b.m_data[i][j];
+            row[j] = row[j] + other[j];
         }
     }
 }
@@ -212,8 +293,10 @@ void MatrixMxN::plusInPlace(const MatrixMxN& b)
 void MatrixMxN::subtractFrom(const MatrixMxN& a)
 {
     for (int i = 0; i < m_m; ++i) {
+        double* row = m_data[i].data();
+        const double* other = a.m_data[i].data();
         for (int j = 0; j < m_n; ++j) {
-            m_data[i][j] = a.m_data[i][j] - m_data[i][j];
+            row[j] = other[j] - row[j];
         }
     }
 }
@@ -258,6 +341,10 @@ void LUDecomposition::factorize(const MatrixMxN& a)
     m_m = a.getRowDimension();
     m_n = a.getColumnDimension();
     m_pivsign = 1;
+    if (m_m == 2 && m_n == 2) {
+        factorize2(a);
+        return;
+    }
     m_LU.resize(static_cast<size_t>(NonNegative(m_m)));
     for (int i = 0; i < m_m; ++i) {
         m_LU[i].resize(static_cast<size_t>(NonNegative(m_n)));
@@ -303,6 +390,68 @@ void LUDecomposition::factorize(const MatrixMxN& a)
     }
 }
 
+void LUDecomposition::factorize2(const MatrixMxN& a)
+{
+    double l00 = a.get(0, 0);
+    double l01 = a.get(0, 1);
+    double l10 = a.get(1, 0);
+    double l11 = a.get(1, 1);
+    int p0 = 0;
+    int p1 = 1;
+
+    // Column 0: nothing above the diagonal to subtract (an empty sum).
+    l00 -= 0.0;
+    l10 -= 0.0;
+    if (std::fabs(l10) > std::fabs(l00)) {
+        std::swap(l00, l10);
+        std::swap(l01, l11);
+        std::swap(p0, p1);
+        m_pivsign = -m_pivsign;
+    }
+    if (l00 != 0.0) {
+        l10 /= l00;
+    }
+    // Column 1.
+    l01 -= 0.0;
+    double s = 0.0;
+    s += l10 * l01;
+    l11 -= s;
+
+    m_LU.resize(2);
+    m_LU[0].resize(2);
+    m_LU[1].resize(2);
+    m_LU[0][0] = l00;
+    m_LU[0][1] = l01;
+    m_LU[1][0] = l10;
+    m_LU[1][1] = l11;
+    m_piv.resize(2);
+    m_piv[0] = p0;
+    m_piv[1] = p1;
+}
+
+void LUDecomposition::solveInto2(const MatrixMxN& b, MatrixMxN& xm) const
+{
+    const int nx = b.getColumnDimension();
+    xm.resize(2, nx);
+    MatrixMxN::Rows& x = xm.getArray();
+    double* x0 = x[0].data();
+    double* x1 = x[1].data();
+    const double l01 = m_LU[0][1];
+    const double l10 = m_LU[1][0];
+    const double l00 = m_LU[0][0];
+    const double l11 = m_LU[1][1];
+    for (int j = 0; j < nx; ++j) {
+        double a = b.get(m_piv[0], j);
+        double c = b.get(m_piv[1], j);
+        c -= a * l10;
+        c /= l11;
+        a -= c * l01;
+        a /= l00;
+        x0[j] = a;
+        x1[j] = c;
+    }
+}
+
 bool LUDecomposition::isNonsingular() const
 {
     for (int j = 0; j < m_n; ++j) {
@@ -335,6 +484,10 @@ void LUDecomposition::solveInto(const MatrixMxN& b, MatrixMxN& xm) const
 {
     MATRIX_PRECONDITION(b.getRowDimension() == m_m);
     MATRIX_PRECONDITION(isNonsingular());
+    if (m_m == 2 && m_n == 2) {
+        solveInto2(b, xm);
+        return;
+    }
 
     // The rows of b in pivot order.
     const int nx = b.getColumnDimension();

@@ -52,7 +52,13 @@ public:
     //
     // m x n, reusing the rows when the size stays; elements keep whatever
     // they held, for the caller to overwrite.
-    void resize(int m, int n);
+    void resize(int m, int n)
+    {
+        if (m == m_m && n == m_n && m_data.size() == static_cast<size_t>(m)) {
+            return;  // the per-sample case
+        }
+        reshape(m, n);
+    }
     // out = this * b, and out = this * b^T (the transpose is not built);
     // out must be neither operand.
     void timesInto(const MatrixMxN& b, MatrixMxN& out) const;
@@ -66,6 +72,8 @@ public:
     MatrixMxN operator-(const MatrixMxN& b) const { return minus(b); }
 
 private:
+    void reshape(int m, int n);
+
     Rows m_data;
     int m_m;
     int m_n;
@@ -93,6 +101,11 @@ public:
     const std::vector<int>& getPivot() const { return m_piv; }
 
 private:
+    // factorize() and solveInto() for 2 x 2, the filters' innovation
+    // covariance: the general loops' operations, unrolled.
+    void factorize2(const MatrixMxN& a);
+    void solveInto2(const MatrixMxN& b, MatrixMxN& x) const;
+
     MatrixMxN::Rows m_LU;
     int m_m;
     int m_n;

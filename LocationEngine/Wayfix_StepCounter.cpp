@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_Math.h"
@@ -66,6 +67,136 @@ void StepCounter::createTable(int n)
         v = 0;
     }
     m_markCount = 0;
+    ResetRuns();
+}
+
+void StepCounter::ResetRuns()
+{
+    const size_t n = m_normTable.size();
+    m_runOldest = 0;
+    m_runIndex = 0;
+    m_waiting = 0;
+    m_block = 1;
+    if (n < 2) {
+        m_runSums.clear();
+        m_runSquares.clear();
+        m_runMinimum.Reset(0);
+        m_runMaximum.Reset(0);
+        return;
+    }
+    // The table holds ones, the newest slot excepted. Slot j is the window
+    // that starts at entry j + 1: its n - 1 - j ones add up exactly.
+    const size_t older = n - 1;
+    // The oldest slot must have begun before the waiting values.
+    m_block = std::min(s_runBlock, older);
+    m_runSums.resize(older);
+    m_runSquares.resize(older);
+    for (size_t j = 0; j < older; ++j) {
+        m_runSums[j] = static_cast<double>(older - j);
+        m_runSquares[j] = static_cast<double>(older - j);
+    }
+    // Entry j has the index j - n, so the first sample's value is index 0.
+    m_runMinimum.Reset(n);
+    m_runMaximum.Reset(n);
+    for (size_t j = 1; j < n; ++j) {
+        const int64_t index = static_cast<int64_t>(j) - static_cast<int64_t>(n);
+        m_runMinimum.Push(m_normTable[j], index);
+        m_runMaximum.Push(m_normTable[j], index);
+    }
+}
+
+void StepCounter::AdvanceRuns(double value, double& sum, double& squares, double& minimum, double& maximum)
+{
+    const size_t older = m_runSums.size();
+    sum = m_runSums[m_runOldest];
+    squares = m_runSquares[m_runOldest];
+    for (size_t j = 0; j < m_waiting; ++j) {
+        sum += m_waitingValues[j];
+        squares += m_waitingSquares[j];
+    }
+    const int64_t first = m_runIndex - static_cast<int64_t>(older);
+    m_runMinimum.Expire(first);
+    m_runMaximum.Expire(first);
+    minimum = m_runMinimum.Front(std::numeric_limits<double>::infinity());
+    maximum = m_runMaximum.Front(-std::numeric_limits<double>::infinity());
+
+    // The finished slot starts the window that begins with this value.
+    m_runSums[m_runOldest] = 0.0;
+    m_runSquares[m_runOldest] = 0.0;
+    m_waitingValues[m_waiting] = value;
+    m_waitingSquares[m_waiting] = value * value;
+    ++m_waiting;
+    if (++m_runOldest == older) {
+        m_runOldest = 0;
+    }
+    if (m_waiting == m_block) {
+        FlushRuns();
+    }
+    m_runMinimum.Push(value, m_runIndex);
+    m_runMaximum.Push(value, m_runIndex);
+    ++m_runIndex;
+}
+
+namespace {
+
+// Slots [first, last) take all count waiting values, in order. Count is a
+// constant for the usual block, so that the additions unroll.
+template <typename Count>
+void AddWaitingTo(double* sums, double* squares, size_t first, size_t last, const double* values,
+                  const double* valueSquares, Count count)
+{
+    for (size_t i = first; i < last; ++i) {
+        double s = sums[i];
+        double q = squares[i];
+        for (size_t j = 0; j < count; ++j) {
+            s += values[j];
+            q += valueSquares[j];
+        }
+        sums[i] = s;
+        squares[i] = q;
+    }
+}
+
+void AddWaiting(double* sums, double* squares, size_t first, size_t last, const double* values,
+                const double* valueSquares, size_t count)
+{
+    if (count == 8) {
+        AddWaitingTo(sums, squares, first, last, values, valueSquares, std::integral_constant<size_t, 8>());
+    } else {
+        AddWaitingTo(sums, squares, first, last, values, valueSquares, count);
+    }
+}
+
+} // namespace
+
+void StepCounter::FlushRuns()
+{
+    const size_t older = m_runSums.size();
+    const size_t count = m_waiting;
+    double* sums = m_runSums.data();
+    double* squares = m_runSquares.data();
+    // The slots begun before the block, from the oldest on: all values.
+    const size_t whole = older - count;
+    const size_t start = m_runOldest;
+    const size_t end = start + whole;
+    AddWaiting(sums, squares, start, std::min(end, older), m_waitingValues, m_waitingSquares, count);
+    if (end > older) {
+        AddWaiting(sums, squares, 0, end - older, m_waitingValues, m_waitingSquares, count);
+    }
+    // The slots begun in the block (the newest, one per value): the values
+    // from their own first one.
+    for (size_t j = 0; j < count; ++j) {
+        const size_t slot = (m_runOldest + older - count + j) % older;
+        double s = sums[slot];
+        double q = squares[slot];
+        for (size_t k = j; k < count; ++k) {
+            s += m_waitingValues[k];
+            q += m_waitingSquares[k];
+        }
+        sums[slot] = s;
+        squares[slot] = q;
+    }
+    m_waiting = 0;
 }
 
 void StepCounter::update(double x, double y, double z, long long t)
@@ -80,8 +211,15 @@ void StepCounter::update(double x, double y, double z, long long t)
         return;
     }
     const double norm = computeNorm(x, y, z, true);
-    ShiftIn(m_normTable, norm);
-    onStep(m_normTable, t);
+    m_normShifter.ShiftIn(m_normTable, norm);
+    // The same statistic onStep's pass gives, from the running sums.
+    double sum = 0.0;
+    double squares = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    AdvanceRuns(norm, sum, squares, minimum, maximum);
+    const size_t n = m_normTable.size();
+    Decide(sum, squares, minimum, maximum, norm, m_normTable[n - 2], n, t);
     onSpeed();
 }
 
@@ -92,19 +230,6 @@ double StepCounter::computeNorm(double x, double y, double z, bool filter)
         norm = m_filter.onFilteringKalman(norm);
     }
     return norm / s_gravity;
-}
-
-// Appends value and drops the oldest entry. The window keeps its length, so
-// the entries move down in place: a push and a pop would make the deque take
-// a new block and free an old one every few dozen samples.
-template <typename T>
-void StepCounter::ShiftIn(std::deque<T>& window, T value)
-{
-    if (window.empty()) {
-        return;
-    }
-    std::move(window.begin() + 1, window.end(), window.begin());
-    window.back() = value;
 }
 
 // The window passes run for every sample: iterators, since indexing a deque
@@ -212,7 +337,13 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
     } else {
         WindowPass(window.begin(), older, sum, squares, minimum, maximum);
     }
-    SetStatistic(sum, squares, window.size());
+    Decide(sum, squares, minimum, maximum, window[window.size() - 1], window[window.size() - 2], window.size(), t);
+}
+
+void StepCounter::Decide(double sum, double squares, double minimum, double maximum, double newest, double previous,
+                         size_t n, long long t)
+{
+    SetStatistic(sum, squares, n);
     m_minimum = minimum;
     m_maximum = maximum;
     setThreshold(m_minimum, m_maximum);
@@ -223,8 +354,6 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
         m_lastStepTime = t;
     }
 
-    const double newest = window[window.size() - 1];
-    const double previous = window[window.size() - 2];
     const bool step = std::fabs(m_maximum - m_minimum) >= m_sensibility && newest >= m_threshold &&
                       previous < m_threshold && m_markTable.back() == 0 &&
                       ElapsedSince(t, m_lastStepTime) > m_minStepInterval && m_variance > s_varianceLow &&
@@ -235,7 +364,7 @@ void StepCounter::onStep(std::deque<double>& window, long long t)
     }
     const int mark = step ? 1 : 0;
     m_markCount += mark - m_markTable.front();
-    ShiftIn(m_markTable, mark);
+    m_markShifter.ShiftIn(m_markTable, mark);
     setDistance();
 }
 

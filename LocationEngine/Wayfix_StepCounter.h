@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
+
+#include "LocationEngine/Wayfix_StepWindows.h"
 
 namespace tarvo {
 
@@ -89,14 +92,43 @@ public:
     static constexpr double s_varianceHigh = 250.0;
 
 private:
-    template <typename T>
-    static void ShiftIn(std::deque<T>& window, T value);
     // Window statistic and sensitivity from the sums over all values but the newest.
     double SetStatistic(double sum, double squares, size_t n);
+    // The step decision of onStep once the sums and the range of the older
+    // values are known.
+    void Decide(double sum, double squares, double minimum, double maximum, double newest, double previous,
+                size_t n, long long t);
+    // The running sums and extremes below, set up for the current norm window.
+    void ResetRuns();
+    // Sums and range of the older values of the norm window, then the new
+    // value joins the runs.
+    void AdvanceRuns(double value, double& sum, double& squares, double& minimum, double& maximum);
+    // The waiting values into every slot, each slot from its window's start.
+    void FlushRuns();
 
     std::deque<double> m_normTable;
     std::deque<int> m_markTable;
     int m_markCount = 0;  // marks set in m_markTable
+    // One sum (and sum of squares) per window still filling: slot i holds,
+    // added in arrival order from 0.0, the values since that window's first
+    // one. Each value is added to every slot, independent additions, and the
+    // oldest slot is then the window's sum, bit for bit the sum a pass from
+    // the oldest value gives. Values wait in a short block and reach the
+    // slots together, so that a slot is loaded and stored once per block;
+    // the oldest slot takes the waiting values when it is read.
+    std::vector<double> m_runSums;
+    std::vector<double> m_runSquares;
+    size_t m_runOldest = 0;
+    static constexpr size_t s_runBlock = 8;
+    double m_waitingValues[s_runBlock] = {};
+    double m_waitingSquares[s_runBlock] = {};
+    size_t m_waiting = 0;
+    size_t m_block = 1;  // values per block: s_runBlock, or fewer for a short window
+    int64_t m_runIndex = 0;  // index of the next value
+    SlidingExtreme<false> m_runMinimum;
+    SlidingExtreme<true> m_runMaximum;
+    WindowShifter<double> m_normShifter;
+    WindowShifter<int> m_markShifter;
     int32_t m_countStep;
     double m_variance;  // window statistic of the last sample
     long long m_lastStepTime;

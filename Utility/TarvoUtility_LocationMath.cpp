@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -66,6 +67,28 @@ bool ThreeParts(std::string_view text, const size_t (&starts)[3], std::string_vi
     return true;
 }
 
+// Three whole 4-character parts as one 12-character id. The parts meet in
+// registers and are stored as 8 + 4 bytes, the widths a copy of the string
+// reads them back with: narrower stores there would stall that read.
+std::string JoinWhole(const char* first, const char* second, const char* third)
+{
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    std::memcpy(&a, first, 4);
+    std::memcpy(&b, second, 4);
+    std::memcpy(&c, third, 4);
+    unsigned char bytes[8];
+    std::memcpy(bytes, &a, 4);
+    std::memcpy(bytes + 4, &b, 4);
+    uint64_t head;
+    std::memcpy(&head, bytes, 8);
+    char id[12];
+    std::memcpy(id, &head, 8);
+    std::memcpy(id + 8, &c, 4);
+    return std::string(id, 12);
+}
+
 // The parts are at most 4 characters each: the id is put together on the
 // stack and made a string once.
 std::string JoinZeroed(const std::string_view (&parts)[3], const LocationConfig& config)
@@ -74,6 +97,9 @@ std::string JoinZeroed(const std::string_view (&parts)[3], const LocationConfig&
     const std::string_view pieces[3] = {config.ZERO_BEACON_PREFIX ? zero : parts[0],
                                         config.ZERO_BEACON_MAJOR ? zero : parts[1], parts[2]};
     char id[12];
+    if (pieces[0].size() >= 4 && pieces[1].size() >= 4 && pieces[2].size() >= 4) {
+        return JoinWhole(pieces[0].data(), pieces[1].data(), pieces[2].data());
+    }
     size_t length = 0;
     for (const std::string_view& piece : pieces) {
         if (piece.size() >= 4) {
@@ -178,6 +204,12 @@ std::string LocationMath::GetBeaconMac(const char* hexText, size_t length, int m
     const std::string_view text = length == 0 ? std::string_view() : std::string_view(hexText, length);
     std::string_view parts[3];
     if (mode == 2) {
+        if (text.size() >= 12) {
+            // Straight from the text: the parts are whole.
+            const char* zero = "0000";
+            return JoinWhole(config.ZERO_BEACON_PREFIX ? zero : text.data(),
+                             config.ZERO_BEACON_MAJOR ? zero : text.data() + 4, text.data() + 8);
+        }
         static const size_t kStarts[3] = {0, 4, 8};
         if (!ThreeParts(text, kStarts, parts)) {
             return std::string();

@@ -17,6 +17,7 @@
 #include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_Truncate.h"
 #include "bridge/Wayfix_InputDispatcher.h"
+#include "bridge/Wayfix_LentBatch.h"
 #include "bridge/wayfix_framework.h"
 
 using tarvo::ConfigOptionsAsJSON;
@@ -56,9 +57,11 @@ bool RssiAccepted(int rssi)
 
 // A batch of one motion sample as the scalar input calls deliver it.
 template <typename Record>
-std::vector<Record> OneSample(long long time, float x, float y, float z)
+std::vector<Record>& OneSample(tarvo::LentBatch<Record>& batch, long long time, float x, float y, float z)
 {
-    std::vector<Record> samples(1);
+    std::vector<Record>& samples = batch.Get();
+    samples.resize(1);
+    samples[0] = Record();
     samples[0].m_timestamp = time;
     samples[0].m_values = tarvo::Vector3<float>(x, y, z);
     return samples;
@@ -213,7 +216,8 @@ int wayfix_framework_update_accelerometer(long long time, float x, float y, floa
     if (g_framework == nullptr) {
         return 1;
     }
-    auto samples = OneSample<tarvo::AccelerometerScanInfo>(time, x, y, z);
+    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
+    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
     g_framework->SendAccelerometerUpdatedEvents(samples);
     return 0;
 }
@@ -223,7 +227,8 @@ int wayfix_framework_update_accelerometer2(long long time, float x, float y, flo
     if (g_pedometer == nullptr) {
         return 1;
     }
-    auto samples = OneSample<tarvo::AccelerometerScanInfo>(time, x, y, z);
+    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
+    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
     g_pedometer->OnAccelerometerUpdated(samples);
     return 0;
 }
@@ -233,7 +238,8 @@ int wayfix_framework_update_orientation(long long time, float x, float y, float 
     if (g_framework == nullptr) {
         return 1;
     }
-    auto samples = OneSample<tarvo::OrientationScanInfo>(time, x, y, z);
+    tarvo::LentBatch<tarvo::OrientationScanInfo> batch;
+    std::vector<tarvo::OrientationScanInfo>& samples = OneSample(batch, time, x, y, z);
     g_framework->SendOrientationUpdatedEvents(samples);
     return 0;
 }

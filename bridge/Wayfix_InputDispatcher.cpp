@@ -15,12 +15,14 @@
 #include "Utility/TarvoUtility_LocationMath.h"
 #include "Utility/TarvoUtility_Thread.h"
 #include "bridge/Wayfix_FrameworkExports.h"
+#include "bridge/Wayfix_LentBatch.h"
 
 namespace tarvo {
 
 namespace {
 
 const size_t kScalarAlignment = 8;  // the widest scalar of the schemas
+const size_t kStackResultWords = 512;  // 4 KB of result table copied on the stack
 const int kMaxAuxPoints = 100;
 const size_t kGeofenceBytes = sizeof(LocationResult::m_geofenceText);
 
@@ -126,7 +128,8 @@ int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record
     if (items == nullptr) {
         return 1;
     }
-    std::vector<Record> samples;
+    LentBatch<Record> batch;
+    std::vector<Record>& samples = batch.Get();
     samples.reserve(items->size());
     for (flatbuffers::uoffset_t i = 0; i < items->size(); ++i) {
         const Sensors::SensorData* element = items->Get(i);
@@ -139,6 +142,7 @@ int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record
     }
     return deliver(samples);
 }
+
 
 template <typename Record>
 int Deliver(std::vector<Record>& samples,
@@ -229,7 +233,8 @@ int dispatch_beacons_flatbuffers(unsigned version, void* bytes, unsigned length,
         return 1;
     }
     const int rssiFloor = Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
-    std::vector<BeaconScanInfo> scans;
+    LentBatch<BeaconScanInfo> batch;
+    std::vector<BeaconScanInfo>& scans = batch.Get();
     scans.reserve(items->size());
     for (flatbuffers::uoffset_t i = 0; i < items->size(); ++i) {
         const Beacon::BeaconScanData* element = items->Get(i);
@@ -260,10 +265,18 @@ int WriteLocalizationResult(LocalizationFramework* framework, void* buffer, int 
     // Field positions come from a copy that stays as verified. Resolved from
     // the host's buffer itself, a crafted table whose fields overlap its own
     // vtable would move the later fields out of bounds with the first writes.
-    // Not zeroed first: the copy overwrites every byte that is read.
-    std::unique_ptr<uint64_t[]> storage(new uint64_t[(static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment]);
-    std::memcpy(storage.get(), buffer, static_cast<size_t>(length));
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage.get());
+    // Not zeroed first: the copy overwrites every byte that is read. A
+    // host's table usually fits on the stack; a larger one goes to the heap.
+    const size_t words = (static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment;
+    uint64_t local[kStackResultWords];
+    std::unique_ptr<uint64_t[]> heap;
+    uint64_t* storage = local;
+    if (words > kStackResultWords) {
+        heap.reset(new uint64_t[words]);
+        storage = heap.get();
+    }
+    std::memcpy(storage, buffer, static_cast<size_t>(length));
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage);
     flatbuffers::Verifier verifier(image, static_cast<size_t>(length));
     if (!Result::VerifyLocalizationResultBuffer(verifier) || framework == nullptr) {
         return 1;

@@ -294,3 +294,115 @@ TEST(MatrixMxNDeathTest, FailedPreconditionsStopWithSourceAndExpression)
     EXPECT_DEATH(deficient.solve(MatrixMxN(3, 1)), pattern("QRDecomposition::solve"));
     EXPECT_DEATH(tall.solve(MatrixMxN(2, 1)), pattern("QRDecomposition::solve"));
 }
+
+namespace {
+
+// Element (i, j) of a * b (or a * b^T) summed from 0.0 in k order: the
+// definition that every product, unrolled or not, has to give to the bit.
+Rows ReferenceProduct(const Rows& a, const Rows& b, bool transposed)
+{
+    const size_t m = a.size();
+    const size_t k = a.empty() ? 0 : a[0].size();
+    const size_t n = transposed ? b.size() : (b.empty() ? 0 : b[0].size());
+    Rows out(m, std::vector<double>(n));
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            double s = 0.0;
+            for (size_t x = 0; x < k; ++x) {
+                s += a[i][x] * (transposed ? b[j][x] : b[x][j]);
+            }
+            out[i][j] = s;
+        }
+    }
+    return out;
+}
+
+Rows Filled(int m, int n, int salt)
+{
+    // Mixed magnitudes, signs, a negative zero, an infinity and a NaN, so
+    // that a changed order or a skipped term shows in the bits.
+    const double values[] = {1.0 / 3.0, -2.5e-3, 7.0e5, -0.0, 3.141592653589793, -1.0 / 7.0, 1e-310, 12.25,
+                             -4.75, 0.1, 6.02e23, -9.9};
+    Rows out(static_cast<size_t>(m), std::vector<double>(static_cast<size_t>(n)));
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            out[i][j] = values[(i * 5 + j * 3 + salt) % 12];
+        }
+    }
+    if (salt == 7 && m > 1 && n > 1) {
+        out[1][1] = INFINITY;
+        out[0][1] = NAN;
+    }
+    return out;
+}
+
+void ExpectSameBits(const MatrixMxN& actual, const Rows& expected)
+{
+    ASSERT_EQ(actual.getRowDimension(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(actual.getColumnDimension(), static_cast<int>(expected[i].size()));
+        for (size_t j = 0; j < expected[i].size(); ++j) {
+            const double a = actual.get(static_cast<int>(i), static_cast<int>(j));
+            EXPECT_EQ(std::signbit(a), std::signbit(expected[i][j])) << "at (" << i << ", " << j << ")";
+            if (std::isnan(expected[i][j])) {
+                EXPECT_TRUE(std::isnan(a)) << "at (" << i << ", " << j << ")";
+            } else {
+                EXPECT_EQ(a, expected[i][j]) << "at (" << i << ", " << j << ")";
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The filters' shapes have unrolled products; they and the shapes around
+// them give the general loop's bits, into a fresh or a reused target.
+TEST(MatrixMxNTest, SmallProductsGiveTheBitsOfTheGeneralLoop)
+{
+    const int shapes[][3] = {{4, 4, 1}, {4, 4, 4}, {4, 4, 2}, {2, 4, 4}, {2, 4, 2}, {2, 4, 1}, {4, 2, 2},
+                             {4, 2, 1}, {4, 2, 4}, {3, 3, 3}, {1, 4, 4}, {4, 1, 4}, {5, 4, 4}};
+    for (const auto& shape : shapes) {
+        for (int salt : {0, 7}) {
+            const int m = shape[0];
+            const int k = shape[1];
+            const int n = shape[2];
+            SCOPED_TRACE(testing::Message() << m << "x" << k << " by " << k << "x" << n << " salt " << salt);
+            const Rows a = Filled(m, k, salt);
+            const Rows b = Filled(k, n, salt + 1);
+            const Rows bt = Filled(n, k, salt + 2);
+            MatrixMxN out(m, n, 99.0);  // reused storage of the right shape
+            MatrixMxN(a).timesInto(MatrixMxN(b), out);
+            ExpectSameBits(out, ReferenceProduct(a, b, false));
+            MatrixMxN fresh;
+            MatrixMxN(a).timesTransposedInto(MatrixMxN(bt), fresh);
+            ExpectSameBits(fresh, ReferenceProduct(a, bt, true));
+        }
+    }
+}
+
+// The 2 x 2 factorization has its own unrolled form. Embedded as the top
+// left of a 3 x 3 matrix, the general loops make the same operations on
+// those entries, so both give the same pivots, determinant and inverse.
+TEST(MatrixMxNTest, TwoByTwoLUGivesTheBitsOfTheGeneralLoops)
+{
+    const Rows cases[] = {{{4.0, 7.0}, {2.0, 6.0}},   {{1.0, 2.0}, {3.0, 4.0}},      {{0.0, 1.0}, {1.0, 0.0}},
+                          {{1.0, 2.0}, {-1.0, 3.0}},  {{0.3, -1.7}, {-2.9, 0.11}},  {{1e-8, 5.0}, {3.0, 1e8}},
+                          {{2.25, 0.5}, {0.5, 2.25}}};
+    for (const Rows& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0][0] << " " << c[0][1] << " / " << c[1][0] << " " << c[1][1]);
+        MatrixMxN small(c);
+        MatrixMxN big(Rows{{c[0][0], c[0][1], 0.0}, {c[1][0], c[1][1], 0.0}, {0.0, 0.0, 1.0}});
+        LUDecomposition smallLU(&small);
+        LUDecomposition bigLU(&big);
+        EXPECT_EQ(smallLU.getPivot()[0], bigLU.getPivot()[0]);
+        EXPECT_EQ(smallLU.getPivot()[1], bigLU.getPivot()[1]);
+        EXPECT_EQ(smallLU.det(), bigLU.det());
+        const MatrixMxN inverse = smallLU.solve(MatrixMxN::identity(2, 2));
+        const MatrixMxN bigInverse = bigLU.solve(MatrixMxN::identity(3, 3));
+        ExpectSameBits(inverse, {{bigInverse.get(0, 0), bigInverse.get(0, 1)}, {bigInverse.get(1, 0), bigInverse.get(1, 1)}});
+
+        // A factorization reused from a 3 x 3 one into a 2 x 2 one.
+        bigLU.factorize(small);
+        ExpectSameBits(bigLU.solve(MatrixMxN::identity(2, 2)), RowsOf(inverse));
+    }
+}

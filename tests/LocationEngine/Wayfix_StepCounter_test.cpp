@@ -7,6 +7,7 @@
 #include <deque>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "LocationEngine/Wayfix_LocationConfig.h"
@@ -432,4 +433,114 @@ TEST(StepCounterTest, SamplesDoNotAllocate)
     TarvoSetAllocationHook(nullptr);
     EXPECT_EQ(0, g_allocations.load());
     EXPECT_GT(counter.getCountStep(), 20);
+}
+
+namespace {
+
+// The statistic, range and threshold that onStep's pass over the window
+// gives: the reference for the sums update keeps as samples arrive.
+struct WindowState {
+    double variance, minimum, maximum, threshold, sensibility;
+};
+
+WindowState PassOver(const std::deque<double>& window)
+{
+    StepCounter reference;
+    reference.createTable(static_cast<int>(window.size()));
+    std::deque<double> copy = window;
+    reference.onStep(copy, 0);
+    return {reference.getVariance(), reference.getMinimum(), reference.getMaximum(), reference.getThreshold(),
+            reference.getSensibility()};
+}
+
+} // namespace
+
+// After every sample the running sums and extremes equal a fresh pass over
+// the window, bit for bit: repeated values (ties as the extreme leaves),
+// a newest value below the old minimum, the extreme leaving the window and
+// the shortest usable window, also when the table is made again mid-way.
+TEST(StepCounterTest, RunningStatisticEqualsAPassOverTheWindow)
+{
+    for (int length : {2, 3, 7, 9, 10, 17, 120}) {
+        SCOPED_TRACE(length);
+        StepCounter counter;
+        counter.createTable(length);
+        uint32_t seed = 99;
+        long long t = 1000;
+        for (int i = 0; i < 700; ++i) {
+            if (i == 400) {
+                counter.createTable(length + 1);  // the runs start again from ones
+            }
+            seed = seed * 1103515245u + 12345u;
+            const double jitter = static_cast<double>((seed >> 16) & 0xFF) / 256.0;
+            // Plateaus of equal values, a deep dip and a spike among them.
+            double z = (i / 9) % 3 == 0 ? kG : kG + 4.0 * std::sin(i * 0.35) + jitter;
+            if (i % 97 == 50) {
+                z = 0.1;
+            }
+            if (i % 89 == 30) {
+                z = 40.0;
+            }
+            counter.update(0.0, 0.0, z, t);
+            t += 17;
+            const WindowState pass = PassOver(counter.getNormTable());
+            ASSERT_EQ(pass.variance, counter.getVariance()) << "sample " << i;
+            ASSERT_EQ(pass.minimum, counter.getMinimum()) << "sample " << i;
+            ASSERT_EQ(pass.maximum, counter.getMaximum()) << "sample " << i;
+            ASSERT_EQ(pass.threshold, counter.getThreshold()) << "sample " << i;
+            ASSERT_EQ(pass.sensibility, counter.getSensibility()) << "sample " << i;
+        }
+    }
+}
+
+// A sample too large to square leaves infinities and then NaN in the window;
+// the running range skips NaN as the pass does.
+TEST(StepCounterTest, RunningStatisticFollowsAnOverflowingSample)
+{
+    StepCounter counter;
+    counter.createTable(5);
+    long long t = 1000;
+    for (int i = 0; i < 12; ++i) {
+        const double z = i == 3 ? 1e200 : kG;
+        counter.update(0.0, 0.0, z, t += 17);
+        const WindowState pass = PassOver(counter.getNormTable());
+        EXPECT_EQ(std::isnan(pass.variance), std::isnan(counter.getVariance())) << "sample " << i;
+        if (!std::isnan(pass.variance)) {
+            EXPECT_EQ(pass.variance, counter.getVariance()) << "sample " << i;
+        }
+        EXPECT_EQ(pass.minimum, counter.getMinimum()) << "sample " << i;
+        EXPECT_EQ(pass.maximum, counter.getMaximum()) << "sample " << i;
+    }
+}
+
+// A copy of a counter goes on with its own windows: samples given to one
+// leave the other's windows as they were, and the copy outlives the original.
+TEST(StepCounterTest, ACopyKeepsToItsOwnWindows)
+{
+    auto original = std::make_unique<StepCounter>();
+    original->createTable(120);
+    long long t = 1000;
+    for (int i = 0; i < 150; ++i) {
+        original->update(0.3, 0.2, kG + 2.0 * std::sin(i * 0.4), t += 17);
+    }
+    StepCounter copy = *original;
+    const std::deque<double> before = original->getNormTable();
+    for (int i = 0; i < 200; ++i) {
+        copy.update(0.3, 0.2, kG + 3.0 * std::sin(i * 0.3), t + 17 * i);
+    }
+    EXPECT_EQ(original->getNormTable(), before);
+
+    StepCounter again = *original;
+    original->update(0.3, 0.2, kG + 1.0, t + 5000);
+    again.update(0.3, 0.2, kG + 1.0, t + 5000);
+    EXPECT_EQ(again.getNormTable(), original->getNormTable());
+    EXPECT_EQ(again.getVariance(), original->getVariance());
+    EXPECT_EQ(again.getMinimum(), original->getMinimum());
+    original.reset();
+    for (int i = 0; i < 200; ++i) {
+        again.update(0.3, 0.2, kG, t + 6000 + 17 * i);
+    }
+    const WindowState pass = PassOver(again.getNormTable());
+    EXPECT_EQ(pass.variance, again.getVariance());
+    EXPECT_EQ(pass.minimum, again.getMinimum());
 }
