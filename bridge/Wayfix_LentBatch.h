@@ -1,6 +1,7 @@
 #ifndef WAYFIX_LENTBATCH_H
 #define WAYFIX_LENTBATCH_H
 
+#include <cstddef>
 #include <vector>
 
 namespace tarvo {
@@ -22,6 +23,10 @@ public:
     ~LentBatch()
     {
         if (m_lent) {
+            // An outsized batch is not kept for the rest of the thread's life.
+            if (Storage().capacity() > s_keptRecords) {
+                std::vector<Record>().swap(Storage());
+            }
             Taken() = false;
         }
     }
@@ -29,6 +34,9 @@ public:
     LentBatch& operator=(const LentBatch&) = delete;
 
     std::vector<Record>& Get() { return m_lent ? Storage() : m_own; }
+
+    // The most records whose storage a thread keeps between calls.
+    static constexpr size_t s_keptRecords = 512;
 
 private:
     static std::vector<Record>& Storage()
