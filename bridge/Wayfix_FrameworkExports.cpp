@@ -55,16 +55,16 @@ bool RssiAccepted(int rssi)
     return rssi >= Singleton<tarvo::LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
 }
 
-// A batch of one motion sample as the scalar input calls deliver it.
-template <typename Record>
-std::vector<Record>& OneSample(tarvo::LentBatch<Record>& batch, long long time, float x, float y, float z)
+// Hands one motion sample, as a batch of one, to send: the scalar input calls.
+template <typename Record, typename Send>
+void SendOneSample(long long time, float x, float y, float z, Send send)
 {
+    tarvo::LentBatch<Record> batch;
     std::vector<Record>& samples = batch.Get();
-    samples.resize(1);
-    samples[0] = Record();
+    samples.assign(1, Record());
     samples[0].m_timestamp = time;
     samples[0].m_values = tarvo::Vector3<float>(x, y, z);
-    return samples;
+    send(samples);
 }
 
 tarvo::ILocalizationTargetState* TargetState()
@@ -216,9 +216,9 @@ int wayfix_framework_update_accelerometer(long long time, float x, float y, floa
     if (g_framework == nullptr) {
         return 1;
     }
-    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
-    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_framework->SendAccelerometerUpdatedEvents(samples);
+    SendOneSample<tarvo::AccelerometerScanInfo>(time, x, y, z, [](std::vector<tarvo::AccelerometerScanInfo>& samples) {
+        g_framework->SendAccelerometerUpdatedEvents(samples);
+    });
     return 0;
 }
 
@@ -227,9 +227,9 @@ int wayfix_framework_update_accelerometer2(long long time, float x, float y, flo
     if (g_pedometer == nullptr) {
         return 1;
     }
-    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
-    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_pedometer->OnAccelerometerUpdated(samples);
+    SendOneSample<tarvo::AccelerometerScanInfo>(time, x, y, z, [](std::vector<tarvo::AccelerometerScanInfo>& samples) {
+        g_pedometer->OnAccelerometerUpdated(samples);
+    });
     return 0;
 }
 
@@ -238,9 +238,9 @@ int wayfix_framework_update_orientation(long long time, float x, float y, float 
     if (g_framework == nullptr) {
         return 1;
     }
-    tarvo::LentBatch<tarvo::OrientationScanInfo> batch;
-    std::vector<tarvo::OrientationScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_framework->SendOrientationUpdatedEvents(samples);
+    SendOneSample<tarvo::OrientationScanInfo>(time, x, y, z, [](std::vector<tarvo::OrientationScanInfo>& samples) {
+        g_framework->SendOrientationUpdatedEvents(samples);
+    });
     return 0;
 }
 
