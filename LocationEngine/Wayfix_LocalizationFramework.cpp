@@ -92,18 +92,43 @@ void LocalizationFramework::WireMode(Evaluation* evaluation)
     evaluation->AddLocalizationEventsListener(this);
 }
 
+void LocalizationFramework::initWithTrilaterationMode()
+{
+    WireMode<false>(new BeaconLocalizationEvaluation());
+}
+
+void LocalizationFramework::initWithFingerprintMode()
+{
+    WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
+}
+
+void LocalizationFramework::initWithCheckPointDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluation());
+}
+
+void LocalizationFramework::initWithCheckPointTriDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluationTri());
+}
+
+void LocalizationFramework::initWithCheckPointComplexDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluationComplex());
+}
+
 void LocalizationFramework::WireMode(const std::string& mode)
 {
     if (mode == "ble_tri") {
-        WireMode<false>(new BeaconLocalizationEvaluation());
+        initWithTrilaterationMode();
     } else if (mode == "ble_fp") {
-        WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
+        initWithFingerprintMode();
     } else if (mode == "ble_cp") {
-        WireMode<false>(new BeaconCheckPointEvaluation());
+        initWithCheckPointDetected();
     } else if (mode == "ble_cp_tri") {
-        WireMode<false>(new BeaconCheckPointEvaluationTri());
+        initWithCheckPointTriDetected();
     } else if (mode == "ble_cp_fusion") {
-        WireMode<false>(new BeaconCheckPointEvaluationComplex());
+        initWithCheckPointComplexDetected();
     }
 }
 

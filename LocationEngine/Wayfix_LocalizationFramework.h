@@ -80,6 +80,12 @@ protected:
     template <bool Fingerprint, typename Evaluation>
     void WireMode(Evaluation* evaluation);
     void WireMode(const std::string& mode);
+    // The wiring of each mode.
+    void initWithTrilaterationMode();
+    void initWithFingerprintMode();
+    void initWithCheckPointDetected();
+    void initWithCheckPointTriDetected();
+    void initWithCheckPointComplexDetected();
     void CopyRoutePoints(LocationResult& fix);
     const Vector3<double>& MatchedPoint();
     void LookUpTriggerGeofence(double x, double y, int floor);
