@@ -86,17 +86,19 @@ bool CheckPointTracker::VoteNearestOnFloor(CheckPointManager* checkPoints, const
     return true;
 }
 
-void CheckPointTracker::DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
-                                          const std::function<std::string(const BeaconMarker&)>& decide)
+void CheckPointTracker::DecideByStrongest(
+    CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+    const std::function<std::string(BeaconLocalizationComputationArgs*, const BeaconMarker&)>& decide)
 {
     DistanceCheckPointEntity::TagMarkers(checkPoints, markers);
     if (markers.empty()) {
         return;
     }
-    const BeaconMarker strongest = markers.front();
     std::string voted = m_vote->getCurrentValue();
-    if (strongest.m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
-        voted = decide(strongest);
+    if (markers.front().m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
+        m_strongest.assign(1, markers.front());
+        BeaconLocalizationComputationArgs alone(m_strongest);
+        voted = decide(&alone, m_strongest.front());
     }
     if (!voted.empty()) {
         DistanceCheckPointEntity::KeepTagged(markers, voted);

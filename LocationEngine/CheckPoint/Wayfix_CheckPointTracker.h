@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "LocationEngine/Wayfix_LocationResult.h"
 #include "LocationEngine/Wayfix_ScanInfo.h"
@@ -50,8 +51,10 @@ public:
     // Tags the markers (strongest first); when the strongest reaches
     // BLE_KALMAN_RESET_RSSI, decide(strongest) gives the voted value, else the
     // vote's standing value holds; with a value, only its markers stay.
-    void DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
-                           const std::function<std::string(const BeaconMarker&)>& decide);
+    // decide gets the strongest marker alone in its computation arguments.
+    void DecideByStrongest(
+        CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+        const std::function<std::string(BeaconLocalizationComputationArgs*, const BeaconMarker&)>& decide);
     // Votes the sighted check point nearest to the fix within 30 m and hands
     // its result text (with algorithm, when not null) and validity to the
     // state; without a candidate nothing changes.
@@ -69,6 +72,7 @@ public:
     StackFilter* m_vote;                          // owned
     ResultClassifier* m_classifier;               // owned
     double m_lastCheckPointTime;                  // ms of the engine clock
+    std::vector<BeaconMarker> m_strongest;        // the strongest marker alone, storage reused
 };
 
 } // namespace tarvo
