@@ -32,8 +32,10 @@ void SMBleCache::Add(char const* bytes, int length, int rssi, unsigned long time
     if (bytes == nullptr || (length != kAdvertisementLength && length != kIdentifierLength)) {
         return;
     }
-    const std::string hex = LocationMath::bytesToHexString(reinterpret_cast<const unsigned char*>(bytes), length);
-    const std::string key = hex.substr(length == kAdvertisementLength ? kAdvertisementKeyAt : 0, kKeyDigits);
+    // The key digits are the hexadecimal text of the identifier's bytes.
+    const size_t keyAt = length == kAdvertisementLength ? kAdvertisementKeyAt / 2 : 0;
+    const std::string key = LocationMath::bytesToHexString(reinterpret_cast<const unsigned char*>(bytes) + keyAt,
+                                                           static_cast<int>(kKeyDigits / 2));
     const auto placed = m_entries.try_emplace(key);
     SMBleScanInfo& entry = placed.first->second;
     if (!placed.second) {
