@@ -31,7 +31,7 @@ void BeaconCheckPointEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& s
     if (scans.empty() || state == nullptr) {
         return;
     }
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_tracker.ScanMarkers();
     int floor = 0;
     if (!m_tracker.Match(state, scans, markers, floor)) {
         return;
@@ -47,6 +47,7 @@ void BeaconCheckPointEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& s
     if (m_tracker.Position(state, markers, floor, true, scans.front().m_timestamp, fix, reset)) {
         SendLocalizationUpdatedEvent(fix);
     }
+    m_tracker.ReturnPoints(fix);
 }
 
 void BeaconCheckPointEvaluation::classifyBeaconAndFilterByTag(BeaconLocalizationComputationArgs* args)

@@ -58,6 +58,8 @@ bool CheckPointTracker::Position(ILocalizationTargetState* state, const std::vec
     int resetFloor = floor;
     const Vector3<double> filtered =
         BeaconFixSteps::Filter(state, candidate, markers, static_cast<double>(time), reset, resetFloor);
+    fix.m_auxPoints.swap(m_auxPoints);
+    fix.m_auxPoints.clear();
     return BeaconFixSteps::BuildFix(state, markers, floor, filtered, reset, resetFloor, time, fix);
 }
 

@@ -30,19 +30,29 @@ public:
     CheckPointTracker(const CheckPointTracker&) = delete;
     CheckPointTracker& operator=(const CheckPointTracker&) = delete;
 
+    // The marker storage a scan fills, emptied; kept from scan to scan.
+    std::vector<BeaconMarker>& ScanMarkers()
+    {
+        m_markers.clear();
+        return m_markers;
+    }
     // Matches the scans from the state's position and votes the floor;
     // false when no map beacon was sighted.
     bool Match(ILocalizationTargetState* state, std::vector<BeaconScanInfo>& scans,
                std::vector<BeaconMarker>& markers, int& floor);
     // Stepped-weight centroid, smoothing and filter of the markers at time,
     // stored in the state as the fix; false when it ends at the origin.
-    // regions: whether the centroid's region steers the smoothing.
+    // regions: whether the centroid's region steers the smoothing. The fix
+    // borrows the tracker's point storage: hand it back with ReturnPoints
+    // once the fix is delivered.
     bool Position(ILocalizationTargetState* state, const std::vector<BeaconMarker>& markers, int floor, bool regions,
                   long long time, LocalizationEventArgs& fix, bool& reset);
 
     // Enters the candidate's work position into the vote and the tally;
     // returns the voted value.
     std::string Vote(const DistanceCheckPointEntity& candidate);
+    void ReturnPoints(LocalizationEventArgs& fix) { fix.m_auxPoints.swap(m_auxPoints); }
+
     // Votes the check point on floor nearest to the markers (ranked by the
     // distance to (x, y)); without a candidate voted is the standing value,
     // nearest null and false comes back.
@@ -73,6 +83,8 @@ public:
     ResultClassifier* m_classifier;               // owned
     double m_lastCheckPointTime;                  // ms of the engine clock
     std::vector<BeaconMarker> m_strongest;        // the strongest marker alone, storage reused
+    std::vector<BeaconMarker> m_markers;          // a scan's markers, storage reused
+    std::vector<Vector3<double>> m_auxPoints;     // lent to each fix
 };
 
 } // namespace tarvo
