@@ -341,16 +341,16 @@ int LocalizationFramework::WriteBoundedText(const std::string& text, char* buffe
     return static_cast<int>(length);
 }
 
+int LocalizationFramework::WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size)
+{
+    return WriteBoundedText(geofence != nullptr ? GeofenceText(*geofence) : std::string(), buffer, size);
+}
+
 void LocalizationFramework::PublishGeofenceText()
 {
-    Geofence* geofence = m_targetState != nullptr ? m_targetState->GetTriggerGeofence() : nullptr;
-    if (geofence == nullptr) {
-        std::memset(m_publishedFix.m_geofenceText, 0, sizeof m_publishedFix.m_geofenceText);
-        m_publishedFix.m_geofenceTextLength = 0;
-        return;
-    }
+    const Geofence* geofence = m_targetState != nullptr ? m_targetState->GetTriggerGeofence() : nullptr;
     m_publishedFix.m_geofenceTextLength =
-        WriteBoundedText(GeofenceText(*geofence), m_publishedFix.m_geofenceText, sizeof m_publishedFix.m_geofenceText);
+        WriteGeofenceText(geofence, m_publishedFix.m_geofenceText, sizeof m_publishedFix.m_geofenceText);
 }
 
 int LocalizationFramework::Update()

@@ -74,6 +74,9 @@ public:
     // character boundary so that a terminator always remains. Returns the
     // bytes written.
     static int WriteBoundedText(const std::string& text, char* buffer, size_t size);
+    // The geofence's text, or nothing without a geofence, into the buffer as
+    // WriteBoundedText writes it.
+    static int WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size);
 
 protected:
     // The fingerprint evaluation alone also listens to orientation samples.
