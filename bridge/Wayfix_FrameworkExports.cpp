@@ -1,6 +1,5 @@
 #include "bridge/Wayfix_FrameworkExports.h"
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +13,6 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
-#include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_Truncate.h"
 #include "bridge/Wayfix_InputDispatcher.h"
 #include "bridge/Wayfix_LentBatch.h"
