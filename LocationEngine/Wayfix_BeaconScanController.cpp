@@ -32,16 +32,18 @@ void SMBleCache::Add(char const* bytes, int length, int rssi, unsigned long time
     if (bytes == nullptr || (length != kAdvertisementLength && length != kIdentifierLength)) {
         return;
     }
-    const std::string hex = LocationMath::bytesToHexString(reinterpret_cast<const unsigned char*>(bytes), length);
-    const std::string key = hex.substr(length == kAdvertisementLength ? kAdvertisementKeyAt : 0, kKeyDigits);
-    auto found = m_entries.find(key);
-    if (found != m_entries.end()) {
-        found->second.m_count += 1;
-        found->second.m_rssiSum += rssi;
-        found->second.m_time = static_cast<int64_t>(time);
+    // The key digits are the hexadecimal text of the identifier's bytes.
+    const size_t keyAt = length == kAdvertisementLength ? kAdvertisementKeyAt / 2 : 0;
+    const std::string key = LocationMath::bytesToHexString(reinterpret_cast<const unsigned char*>(bytes) + keyAt,
+                                                           static_cast<int>(kKeyDigits / 2));
+    const auto placed = m_entries.try_emplace(key);
+    SMBleScanInfo& entry = placed.first->second;
+    if (!placed.second) {
+        entry.m_count += 1;
+        entry.m_rssiSum += rssi;
+        entry.m_time = static_cast<int64_t>(time);
         return;
     }
-    SMBleScanInfo& entry = m_entries[key];
     entry.m_time = static_cast<int64_t>(time);
     entry.m_count = 1;
     entry.m_rssiSum = rssi;
@@ -109,14 +111,14 @@ void BeaconScanController::OnBLEScanUpdated(long long time, std::vector<BeaconSc
 void BeaconScanController::PutScanData(std::vector<BeaconScanInfo>& scans)
 {
     for (const BeaconScanInfo& scan : scans) {
-        auto found = m_beaconTable.find(scan.m_beaconId);
-        if (found == m_beaconTable.end()) {
-            BeaconScanInfo& entry = m_beaconTable[scan.m_beaconId];
+        const auto placed = m_beaconTable.try_emplace(scan.m_beaconId);
+        BeaconScanInfo& entry = placed.first->second;
+        if (placed.second) {
             entry.Copy(&scan);
             entry.m_sampleCount = 1.0f;
         } else {
-            found->second.m_rssi += scan.m_rssi;
-            found->second.m_sampleCount += 1.0f;
+            entry.m_rssi += scan.m_rssi;
+            entry.m_sampleCount += 1.0f;
         }
     }
 }
@@ -127,9 +129,8 @@ void BeaconScanController::PopScanData(std::vector<BeaconScanInfo>& out)
     for (auto& item : m_beaconTable) {
         BeaconScanInfo& entry = item.second;
         entry.m_rssi = TruncateToInt32(static_cast<double>(static_cast<float>(entry.m_rssi) / entry.m_sampleCount));
-        BeaconScanInfo averaged;
-        averaged.Copy(&entry);
-        out.push_back(averaged);
+        out.emplace_back();
+        out.back().Copy(&entry);
     }
     m_beaconTable.clear();
 }

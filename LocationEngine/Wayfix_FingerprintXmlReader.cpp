@@ -34,12 +34,10 @@ TiXmlElement* LoadRoot(TiXmlDocument& document, const std::string& path)
 
 bool BTRssDataXmlParser::Load(std::string dir, BTRssData** data, std::vector<MapBuilding>& buildings)
 {
-    BTRssData* parsed = Parse(dir);
     if (data == nullptr) {
-        delete parsed;
         return false;
     }
-    *data = parsed;
+    *data = Parse(dir);
     return BTRssData::GenerateBeaconData(*data, buildings);
 }
 

@@ -73,13 +73,8 @@ void PredictCorrect(const MatrixMxN& F, const MatrixMxN& Q, const MatrixMxN& H, 
     H.timesInto(Xp, w.innovation);
     w.innovation.subtractFrom(w.measurement);
     w.gain.timesInto(w.innovation, w.correction);
-    // X = Xp + correction, element by element into X's own rows.
-    X.resize(Xp.getRowDimension(), Xp.getColumnDimension());
-    for (int i = 0; i < Xp.getRowDimension(); ++i) {
-        for (int j = 0; j < Xp.getColumnDimension(); ++j) {
-            X.set(i, j, Xp.get(i, j) + w.correction.get(i, j));
-        }
-    }
+    X = Xp;  // same shape: the rows keep their storage
+    X.plusInPlace(w.correction);
 
     w.gain.timesInto(H, w.stateProduct);
     w.stateProduct.subtractFrom(I);

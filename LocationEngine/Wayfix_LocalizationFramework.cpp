@@ -92,18 +92,43 @@ void LocalizationFramework::WireMode(Evaluation* evaluation)
     evaluation->AddLocalizationEventsListener(this);
 }
 
+void LocalizationFramework::initWithTrilaterationMode()
+{
+    WireMode<false>(new BeaconLocalizationEvaluation());
+}
+
+void LocalizationFramework::initWithFingerprintMode()
+{
+    WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
+}
+
+void LocalizationFramework::initWithCheckPointDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluation());
+}
+
+void LocalizationFramework::initWithCheckPointTriDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluationTri());
+}
+
+void LocalizationFramework::initWithCheckPointComplexDetected()
+{
+    WireMode<false>(new BeaconCheckPointEvaluationComplex());
+}
+
 void LocalizationFramework::WireMode(const std::string& mode)
 {
     if (mode == "ble_tri") {
-        WireMode<false>(new BeaconLocalizationEvaluation());
+        initWithTrilaterationMode();
     } else if (mode == "ble_fp") {
-        WireMode<true>(new BeaconFingerprintLocalizationEvaluation());
+        initWithFingerprintMode();
     } else if (mode == "ble_cp") {
-        WireMode<false>(new BeaconCheckPointEvaluation());
+        initWithCheckPointDetected();
     } else if (mode == "ble_cp_tri") {
-        WireMode<false>(new BeaconCheckPointEvaluationTri());
+        initWithCheckPointTriDetected();
     } else if (mode == "ble_cp_fusion") {
-        WireMode<false>(new BeaconCheckPointEvaluationComplex());
+        initWithCheckPointComplexDetected();
     }
 }
 
@@ -316,16 +341,16 @@ int LocalizationFramework::WriteBoundedText(const std::string& text, char* buffe
     return static_cast<int>(length);
 }
 
+int LocalizationFramework::WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size)
+{
+    return WriteBoundedText(geofence != nullptr ? GeofenceText(*geofence) : std::string(), buffer, size);
+}
+
 void LocalizationFramework::PublishGeofenceText()
 {
-    Geofence* geofence = m_targetState != nullptr ? m_targetState->GetTriggerGeofence() : nullptr;
-    if (geofence == nullptr) {
-        std::memset(m_publishedFix.m_geofenceText, 0, sizeof m_publishedFix.m_geofenceText);
-        m_publishedFix.m_geofenceTextLength = 0;
-        return;
-    }
+    const Geofence* geofence = m_targetState != nullptr ? m_targetState->GetTriggerGeofence() : nullptr;
     m_publishedFix.m_geofenceTextLength =
-        WriteBoundedText(GeofenceText(*geofence), m_publishedFix.m_geofenceText, sizeof m_publishedFix.m_geofenceText);
+        WriteGeofenceText(geofence, m_publishedFix.m_geofenceText, sizeof m_publishedFix.m_geofenceText);
 }
 
 int LocalizationFramework::Update()

@@ -74,12 +74,21 @@ public:
     // character boundary so that a terminator always remains. Returns the
     // bytes written.
     static int WriteBoundedText(const std::string& text, char* buffer, size_t size);
+    // The geofence's text, or nothing without a geofence, into the buffer as
+    // WriteBoundedText writes it.
+    static int WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size);
 
 protected:
     // The fingerprint evaluation alone also listens to orientation samples.
     template <bool Fingerprint, typename Evaluation>
     void WireMode(Evaluation* evaluation);
     void WireMode(const std::string& mode);
+    // The wiring of each mode.
+    void initWithTrilaterationMode();
+    void initWithFingerprintMode();
+    void initWithCheckPointDetected();
+    void initWithCheckPointTriDetected();
+    void initWithCheckPointComplexDetected();
     void CopyRoutePoints(LocationResult& fix);
     const Vector3<double>& MatchedPoint();
     void LookUpTriggerGeofence(double x, double y, int floor);

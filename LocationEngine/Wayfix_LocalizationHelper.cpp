@@ -211,9 +211,7 @@ int LocalizationHelper::MatchBeacon(std::vector<BeaconScanInfo>& scans, std::vec
         }
 
         // The index keeps the map's walk order, so markers come out as a walk would give them.
-        uint64_t packed = 0;
-        const MapBeaconRun beacons =
-            MapData::PackBeaconId(id.data(), id.size(), packed) ? map->FindBeacons(packed) : map->FindBeacons(id);
+        const MapBeaconRun beacons = map->FindBeacons(id);
         // Only a weak sighting can be dropped for distance.
         const bool mayDrop = hasPosition && scan.m_rssi < config->BLE_KALMAN_RESET_RSSI;
         for (const MapBeacon* beacon : beacons) {

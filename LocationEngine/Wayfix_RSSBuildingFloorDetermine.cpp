@@ -65,14 +65,15 @@ bool RSSBuildingFloorDetermine::getFloor(std::vector<BeaconScanInfo>& scans, RSS
         return false;
     }
 
-    std::vector<FloorScoreEntity> ranked;
-    ranked.reserve(scanScores.size());
-    for (const auto& pair : scanScores) {
-        ranked.push_back(FloorScoreEntity{pair.first, pair.second});
+    // The highest scan score; equal scores go to the lowest floor (the map
+    // is in floor order).
+    auto bestEntry = scanScores.begin();
+    for (auto it = scanScores.begin(); it != scanScores.end(); ++it) {
+        if (it->second > bestEntry->second) {
+            bestEntry = it;
+        }
     }
-    // Stable: equal scan scores go to the lowest floor.
-    std::stable_sort(ranked.begin(), ranked.end(), HigherScore);
-    const int best = ranked.front().m_floor;
+    const int best = bestEntry->first;
 
     const double t = static_cast<double>(scans.front().m_timestamp);
     const double elapsed = (t - m_lastScanTime) / 1000.0;

@@ -120,9 +120,6 @@ RawRoute* RawRouteJsonParser_ParseBuildingObject(const Json::Value& value, Objec
         return nullptr;
     }
     RawRoute* route = new RawRoute();
-    if (route == nullptr) {
-        return nullptr;
-    }
     for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it) {
         const std::string name = it.name();
         if (name == "status") {
@@ -178,9 +175,6 @@ Object* RawRouteJsonParser_ParsePathPerFloor(const Json::Value& value, Object* p
         return nullptr;
     }
     RawRouteSegment* segment = new RawRouteSegment();
-    if (segment == nullptr) {
-        return nullptr;
-    }
     route->m_segments.push_back(segment);
     for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it) {
         const std::string name = it.name();

@@ -71,8 +71,7 @@ bool CacheDataSqlite::Initialize(const std::string& dir, int sizeMB)
 {
     UnInitialize();
     m_directory = dir;
-    // sizeMB << 20, held at the ends of the int range instead of overflowing.
-    m_sizeLimit = TruncateToInt32(static_cast<double>(sizeMB) * 1048576.0);
+    m_sizeLimit = MegabytesToBytes(sizeMB);
     BuildPath(m_currentPath, dir, "tarvo3d.cache");
     BuildPath(m_backupPath, dir, "tarvo3dbackup.cache");
     m_currentDB = openDBKeys(m_currentPath);
@@ -131,6 +130,7 @@ bool CacheDataSqlite::Delete(const char* key)
     }
     int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
+    // Only a finished step deleted anything; an error is no deletion.
     return rc == SQLITE_DONE;
 }
 

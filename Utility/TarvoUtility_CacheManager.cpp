@@ -5,8 +5,7 @@
 
 namespace tarvo {
 
-// megabytes << 20, held at the ends of the int range instead of overflowing.
-CacheHandler::CacheHandler(int megabytes) : m_sizeLimit(TruncateToInt32(static_cast<double>(megabytes) * 1048576.0))
+CacheHandler::CacheHandler(int megabytes) : m_sizeLimit(MegabytesToBytes(megabytes))
 {
 }
 

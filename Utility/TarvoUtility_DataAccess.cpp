@@ -6,6 +6,7 @@
 #include "Utility/TarvoUtility_CacheManager.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "Utility/TarvoUtility_PathHelper.h"
+#include "Utility/TarvoUtility_StringHelper.h"
 
 namespace tarvo {
 
@@ -244,7 +245,7 @@ void DataLinkLocal::ParseUrl(const char* url)
         return;
     }
     m_url = url;
-    m_load_name = StartsWith(url, kFilePrefix) ? url + std::strlen(kFilePrefix) : url;
+    m_load_name = StringHelper::TrimStart(url, kFilePrefix);
 }
 
 SmallFileSystem* DataLinkLocal::CreateFileSystem()

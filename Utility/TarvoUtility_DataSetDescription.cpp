@@ -109,6 +109,8 @@ bool DataSetDescription::WriteDataSetDescription(DataSetDescription& description
     }
     TiXmlDocument document;
     BuildDocument(description, document);
+    // A save that failed is reported: true would tell the caller a file
+    // exists that was never written.
     return document.SaveFile(StringHelper::FromWString(path));
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "LocationEngine/Wayfix_CipherSettings.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
@@ -96,21 +98,28 @@ std::string JoinZeroed(const std::string_view (&parts)[3], const LocationConfig&
     const std::string_view zero("0000");
     const std::string_view pieces[3] = {config.ZERO_BEACON_PREFIX ? zero : parts[0],
                                         config.ZERO_BEACON_MAJOR ? zero : parts[1], parts[2]};
-    char id[12];
     if (pieces[0].size() >= 4 && pieces[1].size() >= 4 && pieces[2].size() >= 4) {
         return JoinWhole(pieces[0].data(), pieces[1].data(), pieces[2].data());
     }
+    char id[12];
     size_t length = 0;
     for (const std::string_view& piece : pieces) {
-        if (piece.size() >= 4) {
-            std::memcpy(id + length, piece.data(), 4);  // the usual case, as one move
-            length += 4;
-        } else {
-            std::memcpy(id + length, piece.data(), piece.size());
-            length += piece.size();
-        }
+        std::memcpy(id + length, piece.data(), piece.size());
+        length += piece.size();
     }
     return std::string(id, length);
+}
+
+// The bytes of the text's whole hexadecimal pairs into out (room for
+// size / 2); an odd last character is left out. Gives the count.
+int HexPairsToBytes(const std::string& text, unsigned char* out)
+{
+    const int n = static_cast<int>(text.size() / 2);
+    for (int i = 0; i < n; ++i) {
+        char pair[3] = {text[2 * i], text[2 * i + 1], 0};
+        out[i] = static_cast<unsigned char>(StringHelper::ToInt32X(pair) & 0xFF);
+    }
+    return n;
 }
 
 } // namespace
@@ -163,14 +172,10 @@ double LocationMath::distance(double const& lon1, double const& lat1, double con
 
 int LocationMath::hexStringToBytes(std::string const& text, unsigned char** out)
 {
-    int n = static_cast<int>(text.size() / 2);
-    unsigned char* bytes = new unsigned char[n > 0 ? n : 0];
-    for (int i = 0; i < n; ++i) {
-        char pair[3] = {text[2 * i], text[2 * i + 1], 0};
-        bytes[i] = static_cast<unsigned char>(StringHelper::ToInt32X(pair) & 0xFF);
-    }
+    const size_t n = text.size() / 2;
+    unsigned char* bytes = new unsigned char[n];
     *out = bytes;
-    return n;
+    return HexPairsToBytes(text, bytes);
 }
 
 std::string LocationMath::bytesToHexString(unsigned char const* bytes, int count)
@@ -257,17 +262,23 @@ std::string LocationMath::decodeToStr(std::string hexPart, unsigned char key, in
     if (variant != 0 && variant != 1) {
         return std::string();
     }
-    return decodeToStr(hexPart, key, kMix[variant]);
+    return decodeToStr(std::move(hexPart), key, kMix[variant]);
 }
 
 std::string LocationMath::decodeToStr(std::string hexPart, unsigned char key, unsigned char mix)
 {
-    unsigned char* bytes = nullptr;
-    const int count = hexStringToBytes(hexPart, &bytes);
+    // Identifier parts are short: their bytes stay on the stack, since this
+    // runs for every sighting.
+    unsigned char local[16];
+    std::unique_ptr<unsigned char[]> heap;
+    unsigned char* bytes = local;
+    if (hexPart.size() / 2 > sizeof local) {
+        heap.reset(new unsigned char[hexPart.size() / 2]);
+        bytes = heap.get();
+    }
+    const int count = HexPairsToBytes(hexPart, bytes);
     decode(bytes, count, getDecodeKey(key, mix), bytes);
-    std::string text = bytesToHexString(bytes, count);
-    delete[] bytes;
-    return text;
+    return bytesToHexString(bytes, count);
 }
 
 unsigned char LocationMath::getDecodeKey(unsigned char a, unsigned char b)

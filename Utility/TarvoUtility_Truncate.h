@@ -23,6 +23,12 @@ inline int32_t TruncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// megabytes << 20, held at the ends of the int range instead of overflowing.
+inline int32_t MegabytesToBytes(int megabytes)
+{
+    return TruncateToInt32(static_cast<double>(megabytes) * 1048576.0);
+}
+
 // The same for 64-bit results (times in milliseconds handed in as doubles).
 inline int64_t TruncateToInt64(double value)
 {

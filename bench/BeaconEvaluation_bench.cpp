@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <malloc.h>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,9 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Result_generated.h"
 #include "bridge/wayfix_framework.h"
+#include "support/BuildingFixture.h"
 #include "support/EngineRoadFixture.h"
+#include "support/EvaluationStandIns.h"
 
 using namespace tarvo;
 
@@ -28,13 +28,7 @@ const int kFloors = 4;
 const double kWest = 116.30, kEast = 116.31, kSouth = 39.90, kNorth = 39.91;
 const uint32_t kGrid = 1000000;
 
-class Framework : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
-public:
-    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    IConfigOptions* GetConfigOptions() override { return nullptr; }
-
-    LocalizationTargetState m_state;
-};
+using Framework = sitepos_test::StateFramework;
 
 class Sink : public ILocalizationEventsListener {
 public:
@@ -48,55 +42,30 @@ std::string BeaconId(int index)
     return text;
 }
 
-void Put(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-void PutDouble(std::string& out, double value)
-{
-    uint64_t bits;
-    static_assert(sizeof bits == sizeof value, "double is 64 bits");
-    std::memcpy(&bits, &value, sizeof bits);
-    Put(out, bits, 8);
-}
-
 // A version-2 beacon map of count beacons spread over the floors on a grid.
-std::string BeaconMap(int count)
+sitepos_test::Bytes BeaconMap(int count)
 {
-    std::string out = "DxBp";
-    Put(out, 2, 2);
-    Put(out, 4242, 8);
-    Put(out, 0, 3);
-    Put(out, kFloors, 1);
-    PutDouble(out, kWest * 3600);
-    PutDouble(out, kNorth * 3600);
-    PutDouble(out, kEast * 3600);
-    PutDouble(out, kSouth * 3600);
-    Put(out, kGrid, 8);
-    Put(out, kGrid, 8);
-    for (int floor = 0; floor < kFloors; ++floor) {
-        std::vector<int> members;
-        for (int i = floor; i < count; i += kFloors) {
-            members.push_back(i);
+    sitepos_test::BeaconMapFile file;
+    file.buildingId = 4242;
+    file.west = kWest;
+    file.north = kNorth;
+    file.east = kEast;
+    file.south = kSouth;
+    file.gridColumns = kGrid;
+    file.gridRows = kGrid;
+    file.floors.resize(kFloors);
+    for (int i = 0; i < count; ++i) {
+        const std::string id = BeaconId(i);
+        sitepos_test::PsfBeacon beacon{};
+        for (int b = 0; b < 6; ++b) {
+            beacon.id[static_cast<size_t>(b)] = static_cast<uint8_t>(std::stoul(id.substr(2 * b, 2), nullptr, 16));
         }
-        Put(out, 0, 2);
-        Put(out, members.size(), 2);
-        for (int i : members) {
-            const std::string id = BeaconId(i);
-            for (int b = 0; b < 6; ++b) {
-                Put(out, std::stoul(id.substr(2 * b, 2), nullptr, 16), 1);
-            }
-            Put(out, 0, 6);
-            Put(out, 1, 1);
-            Put(out, 0, 3);
-            Put(out, 100000 + static_cast<uint32_t>(i % 100) * 40, 3);      // ~3 m apart
-            Put(out, 100000 + static_cast<uint32_t>(i / 100 % 100) * 40, 3);
-        }
+        beacon.kind = 1;
+        beacon.gridX = 100000 + static_cast<uint32_t>(i % 100) * 40;  // ~3 m apart
+        beacon.gridY = 100000 + static_cast<uint32_t>(i / 100 % 100) * 40;
+        file.floors[static_cast<size_t>(i % kFloors)].beacons.push_back(beacon);
     }
-    return out;
+    return sitepos_test::WriteBeaconMap(file, 2, false);
 }
 
 // Sightings of beacons that lie near each other on floor 0, strongest last.
@@ -123,7 +92,7 @@ std::string WriteBuilding(const std::string& building, int mapSize)
         return std::string();
     }
     std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/" + building + ".psf", std::ios::binary) << BeaconMap(mapSize);
+    sitepos_test::WriteFileBytes(std::string(dir) + "/" + building + "/" + building + ".psf", BeaconMap(mapSize));
     return dir;
 }
 

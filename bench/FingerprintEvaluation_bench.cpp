@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "sitepos_android_log.h"
+#include "support/BuildingFixture.h"
+#include "support/EvaluationStandIns.h"
 
 using namespace tarvo;
 
@@ -31,13 +31,7 @@ const double kMetresPerDegreeLon = 85398.0;
 const int kGridBeacons = 10;
 const double kSide = 100.0;
 
-class Framework : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
-public:
-    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    IConfigOptions* GetConfigOptions() override { return nullptr; }
-
-    LocalizationTargetState m_state;
-};
+using Framework = sitepos_test::StateFramework;
 
 class Sink : public ILocalizationEventsListener {
 public:
@@ -45,27 +39,6 @@ public:
 };
 
 void QuietLog(int, const char*, const char*) {}
-
-void Put(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-void PutDouble(std::string& out, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Put(out, bits, 8);
-}
-
-void PutFloat(std::string& out, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Put(out, bits, 4);
-}
 
 uint16_t Quantum(double metres, double metresPerDegree)
 {
@@ -101,71 +74,45 @@ std::vector<std::pair<int, int>> Heard(double x, double y)
     return heard;
 }
 
-std::string Fingerprint(int points)
+sitepos_test::Bytes Fingerprint(int points)
 {
+    using namespace sitepos_test;
     const int beacons = kGridBeacons * kGridBeacons;
-    std::string out = "fpt1";
-    Put(out, 0, 8);
-    PutDouble(out, kWest);
-    PutDouble(out, kSouth);
-    PutDouble(out, kWest + kSpan);
-    PutDouble(out, kSouth + kSpan);
-    Put(out, 1, 2);
-    Put(out, 0, 6);
-    Put(out, 0, 6);
-    Put(out, static_cast<uint64_t>(beacons), 2);
+    FingerprintFile file;
+    file.beaconMinLon = file.pointMinLon = kWest;
+    file.beaconMinLat = file.pointMinLat = kSouth;
+    file.beaconMaxLon = file.pointMaxLon = kWest + kSpan;
+    file.beaconMaxLat = file.pointMaxLat = kSouth + kSpan;
+    file.minRssi = -100.0f;
+    file.maxRssi = 0.0f;
+    file.floors.resize(1);
+    FptFloor& floor = file.floors[0];
     for (int b = 0; b < beacons; ++b) {
-        Put(out, Quantum(BeaconX(b), kMetresPerDegreeLon), 2);
-        Put(out, Quantum(BeaconY(b), kMetresPerDegreeLat), 2);
-        Put(out, 0xAB81, 2);
-        Put(out, 1, 2);
-        Put(out, static_cast<uint64_t>(b + 1), 2);
-        Put(out, static_cast<uint16_t>(-59), 2);
+        floor.beacons.push_back(FptBeacon{Quantum(BeaconX(b), kMetresPerDegreeLon),
+                                          Quantum(BeaconY(b), kMetresPerDegreeLat), 0xAB81, 1,
+                                          static_cast<uint16_t>(b + 1), -59});
     }
-
-    Put(out, 0, 8);
-    PutDouble(out, kWest);
-    PutDouble(out, kSouth);
-    PutDouble(out, kWest + kSpan);
-    PutDouble(out, kSouth + kSpan);
-    PutFloat(out, -100.0f);
-    PutFloat(out, 0.0f);
-    Put(out, 1, 2);
-    Put(out, 0, 6);
     const int perWay = 100;
     const int ways = (points + perWay - 1) / perWay;
-    Put(out, 0, 6);
-    Put(out, static_cast<uint64_t>(ways), 2);
     for (int w = 0; w < ways; ++w) {
         const int count = std::min(perWay, points - w * perWay);
-        Put(out, 0, 4);
-        Put(out, static_cast<uint64_t>(count), 4);
         const double y = (w + 0.5) * kSide / ways;
+        FptWay way;
         for (int p = 0; p < count; ++p) {
             const double x = (p + 0.5) * kSide / perWay;
-            Put(out, Quantum(x, kMetresPerDegreeLon), 2);
-            Put(out, Quantum(y, kMetresPerDegreeLat), 2);
-            Put(out, 0, 2);
-            const std::vector<std::pair<int, int>> heard = Heard(x, y);
-            Put(out, heard.size(), 1);
-            Put(out, 0, 1);
-            for (const auto& h : heard) {
-                Put(out, static_cast<uint64_t>(h.second), 2);
-                Put(out, static_cast<uint64_t>(h.first + 100), 2);
+            FptPoint point{Quantum(x, kMetresPerDegreeLon), Quantum(y, kMetresPerDegreeLat), 0, {}};
+            for (const auto& h : Heard(x, y)) {
+                point.readings.push_back(
+                    FptReading{static_cast<uint16_t>(h.second), static_cast<uint16_t>(h.first + 100)});
             }
+            way.points.push_back(point);
         }
+        floor.ways.push_back(way);
     }
-
-    Put(out, 0, 4);
-    Put(out, static_cast<uint64_t>(beacons), 2);
-    Put(out, 0, 2);
     for (int b = 0; b < beacons; ++b) {
-        Put(out, static_cast<uint64_t>(b), 2);
-        Put(out, 1, 2);
-        Put(out, 0, 2);
-        Put(out, 10, 2);
+        file.scores.push_back(FptScore{static_cast<uint16_t>(b), {{0, 10}}});
     }
-    return out;
+    return WriteFingerprint(file);
 }
 
 std::vector<BeaconScanInfo> Sightings(double x, double y)
@@ -202,7 +149,7 @@ void BM_FingerprintScan(benchmark::State& state)
     }
     const std::string building = "4343";
     std::filesystem::create_directories(std::string(dir) + "/" + building);
-    std::ofstream(std::string(dir) + "/" + building + "/btrssData.fpt", std::ios::binary) << Fingerprint(points);
+    sitepos_test::WriteFileBytes(std::string(dir) + "/" + building + "/btrssData.fpt", Fingerprint(points));
 
     ConfigOptionsAsJSON options;
     options.SetOptionAsText("bdid", building);

@@ -1,6 +1,5 @@
 #include "bridge/Wayfix_FrameworkExports.h"
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +13,6 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
-#include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_Truncate.h"
 #include "bridge/Wayfix_InputDispatcher.h"
 #include "bridge/Wayfix_LentBatch.h"
@@ -38,7 +36,6 @@ SensorManager* g_pedometer = nullptr;    // stand-alone: not part of the engine
 char g_checkPointText[1025] = {};
 char g_geofenceName[sizeof(LocationResult::m_geofenceText)] = {};
 
-const size_t kCheckPointTextLimit = 1024;
 
 // Never inserts: a name nobody registered gives null.
 ConfigOptionsAsJSON* GetConfigOptions(const char* name)
@@ -55,16 +52,30 @@ bool RssiAccepted(int rssi)
     return rssi >= Singleton<tarvo::LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
 }
 
-// A batch of one motion sample as the scalar input calls deliver it.
-template <typename Record>
-std::vector<Record>& OneSample(tarvo::LentBatch<Record>& batch, long long time, float x, float y, float z)
+// Hands one motion sample, as a batch of one, to send and gives its result:
+// the scalar input calls.
+template <typename Record, typename Send>
+int SendOneSample(long long time, float x, float y, float z, Send send)
 {
+    tarvo::LentBatch<Record> batch;
     std::vector<Record>& samples = batch.Get();
-    samples.resize(1);
-    samples[0] = Record();
+    samples.assign(1, Record());
     samples[0].m_timestamp = time;
     samples[0].m_values = tarvo::Vector3<float>(x, y, z);
-    return samples;
+    return send(samples);
+}
+
+// One sighting into the pending batch.
+int AppendSighting(std::string id, std::string key, int rssi, double time, int idMode)
+{
+    tarvo::BeaconScanInfo scan;
+    scan.m_beaconId = std::move(id);
+    scan.m_key = std::move(key);
+    scan.m_rssi = rssi;
+    scan.m_timestamp = tarvo::TruncateToInt64(time);
+    scan.m_idMode = idMode;
+    g_pendingBeacons.push_back(std::move(scan));
+    return 0;
 }
 
 tarvo::ILocalizationTargetState* TargetState()
@@ -213,13 +224,7 @@ int wayfix_framework_dispatch_inputs(unsigned type, unsigned version, void* byte
 
 int wayfix_framework_update_accelerometer(long long time, float x, float y, float z)
 {
-    if (g_framework == nullptr) {
-        return 1;
-    }
-    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
-    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_framework->SendAccelerometerUpdatedEvents(samples);
-    return 0;
+    return SendOneSample<tarvo::AccelerometerScanInfo>(time, x, y, z, tarvo::inner_update_accelerometer);
 }
 
 int wayfix_framework_update_accelerometer2(long long time, float x, float y, float z)
@@ -227,21 +232,16 @@ int wayfix_framework_update_accelerometer2(long long time, float x, float y, flo
     if (g_pedometer == nullptr) {
         return 1;
     }
-    tarvo::LentBatch<tarvo::AccelerometerScanInfo> batch;
-    std::vector<tarvo::AccelerometerScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_pedometer->OnAccelerometerUpdated(samples);
-    return 0;
+    return SendOneSample<tarvo::AccelerometerScanInfo>(time, x, y, z,
+                                                       [](std::vector<tarvo::AccelerometerScanInfo>& samples) {
+                                                           g_pedometer->OnAccelerometerUpdated(samples);
+                                                           return 0;
+                                                       });
 }
 
 int wayfix_framework_update_orientation(long long time, float x, float y, float z)
 {
-    if (g_framework == nullptr) {
-        return 1;
-    }
-    tarvo::LentBatch<tarvo::OrientationScanInfo> batch;
-    std::vector<tarvo::OrientationScanInfo>& samples = OneSample(batch, time, x, y, z);
-    g_framework->SendOrientationUpdatedEvents(samples);
-    return 0;
+    return SendOneSample<tarvo::OrientationScanInfo>(time, x, y, z, tarvo::inner_update_orientation);
 }
 
 int wayfix_framework_update_pressure(float value, void* unused)
@@ -264,14 +264,9 @@ int wayfix_framework_update_beacon_scan(void* unused, int rssi, const unsigned c
     if (g_framework == nullptr || !RssiAccepted(rssi) || (bytes == nullptr && length > 0)) {
         return 1;
     }
-    tarvo::BeaconScanInfo scan;
-    scan.m_beaconId = tarvo::LocationMath::GetBeaconMac(tarvo::LocationMath::bytesToHexString(bytes, length), idMode);
-    scan.m_key = scan.m_beaconId;
-    scan.m_rssi = rssi;
-    scan.m_timestamp = tarvo::TruncateToInt64(time);
-    scan.m_idMode = idMode;
-    g_pendingBeacons.push_back(std::move(scan));
-    return 0;
+    std::string id = tarvo::LocationMath::GetBeaconMac(tarvo::LocationMath::bytesToHexString(bytes, length), idMode);
+    std::string key = id;
+    return AppendSighting(std::move(id), std::move(key), rssi, time, idMode);
 }
 
 int wayfix_framework_update_beacon_scan2(const char* beaconId, int rssi, const char* key, double time, int mode)
@@ -279,14 +274,7 @@ int wayfix_framework_update_beacon_scan2(const char* beaconId, int rssi, const c
     if (g_framework == nullptr || !RssiAccepted(rssi) || beaconId == nullptr || key == nullptr) {
         return 1;
     }
-    tarvo::BeaconScanInfo scan;
-    scan.m_beaconId = beaconId;
-    scan.m_key = key;
-    scan.m_rssi = rssi;
-    scan.m_timestamp = tarvo::TruncateToInt64(time);
-    scan.m_idMode = mode;
-    g_pendingBeacons.push_back(std::move(scan));
-    return 0;
+    return AppendSighting(beaconId, key, rssi, time, mode);
 }
 
 int wayfix_framework_end_update_beacon_scan(void)
@@ -381,13 +369,8 @@ int wayfix_framework_get_step_data(void)
 const char* wayfix_framework_get_last_geofence_name(void)
 {
     tarvo::ILocalizationTargetState* state = TargetState();
-    tarvo::Geofence* geofence = state != nullptr ? state->GetTriggerGeofence() : nullptr;
-    if (geofence == nullptr) {
-        std::memset(g_geofenceName, 0, sizeof g_geofenceName);
-        return g_geofenceName;
-    }
-    LocalizationFramework::WriteBoundedText(LocalizationFramework::GeofenceText(*geofence), g_geofenceName,
-                                            sizeof g_geofenceName);
+    LocalizationFramework::WriteGeofenceText(state != nullptr ? state->GetTriggerGeofence() : nullptr, g_geofenceName,
+                                             sizeof g_geofenceName);
     return g_geofenceName;
 }
 
@@ -396,13 +379,10 @@ const char* wayfix_framework_get_check_point_result(void)
     if (g_framework == nullptr) {
         return "{}";
     }
-    std::memset(g_checkPointText, 0, sizeof g_checkPointText);
-    std::string text = g_framework->GetLocationResult().m_checkPointResult;
-    if (text.empty()) {
-        text = "{}";
-    }
-    const size_t length = tarvo::StringHelper::Utf8PrefixLength(text.data(), text.size(), kCheckPointTextLimit);
-    std::memcpy(g_checkPointText, text.data(), length);
+    static const std::string kEmptyObject = "{}";
+    const std::string& text = g_framework->GetLocationResult().m_checkPointResult;
+    LocalizationFramework::WriteBoundedText(text.empty() ? kEmptyObject : text, g_checkPointText,
+                                            sizeof g_checkPointText);
     return g_checkPointText;
 }
 

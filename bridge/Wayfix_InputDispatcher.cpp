@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "Beacon_generated.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
@@ -22,23 +23,44 @@ namespace tarvo {
 namespace {
 
 const size_t kScalarAlignment = 8;  // the widest scalar of the schemas
-const size_t kStackResultWords = 512;  // 4 KB of result table copied on the stack
 const int kMaxAuxPoints = 100;
 const size_t kGeofenceBytes = sizeof(LocationResult::m_geofenceText);
+
+// A copy of the bytes on an 8-byte boundary: on the stack for the usual
+// sizes, on the heap beyond. Not zeroed first: the copy overwrites every byte
+// that is read.
+class AlignedCopy {
+public:
+    AlignedCopy(const void* bytes, size_t length) : m_data(m_local)
+    {
+        const size_t words = (length + kScalarAlignment - 1) / kScalarAlignment;
+        if (words > kLocalWords) {
+            m_heap.reset(new uint64_t[words]);
+            m_data = m_heap.get();
+        }
+        std::memcpy(m_data, bytes, length);
+    }
+    AlignedCopy(const AlignedCopy&) = delete;
+    AlignedCopy& operator=(const AlignedCopy&) = delete;
+
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(m_data); }
+
+private:
+    static constexpr size_t kLocalWords = 512;  // 4 KB
+    uint64_t m_local[kLocalWords];
+    std::unique_ptr<uint64_t[]> m_heap;
+    uint64_t* m_data;
+};
 
 // FlatBuffers reads scalars in place. The verifier checks their alignment
 // relative to the buffer's start only, so a host buffer that does not start
 // on an 8-byte boundary is read from an aligned copy.
 class AlignedBuffer {
 public:
-    AlignedBuffer(void* bytes, size_t length) : m_host(static_cast<uint8_t*>(bytes)), m_length(length)
+    AlignedBuffer(void* bytes, size_t length) : m_length(length), m_data(static_cast<uint8_t*>(bytes))
     {
-        if (reinterpret_cast<uintptr_t>(bytes) % kScalarAlignment == 0) {
-            m_data = m_host;
-        } else {
-            m_copy.resize((length + kScalarAlignment - 1) / kScalarAlignment);
-            std::memcpy(m_copy.data(), bytes, length);
-            m_data = reinterpret_cast<uint8_t*>(m_copy.data());
+        if (reinterpret_cast<uintptr_t>(bytes) % kScalarAlignment != 0) {
+            m_data = m_copy.emplace(bytes, length).Data();
         }
     }
 
@@ -46,10 +68,9 @@ public:
     size_t Length() const { return m_length; }
 
 private:
-    uint8_t* m_host;
     size_t m_length;
     uint8_t* m_data;
-    std::vector<uint64_t> m_copy;
+    std::optional<AlignedCopy> m_copy;
 };
 
 // Writes scalars into the host's table at the positions they have in the
@@ -265,18 +286,8 @@ int WriteLocalizationResult(LocalizationFramework* framework, void* buffer, int 
     // Field positions come from a copy that stays as verified. Resolved from
     // the host's buffer itself, a crafted table whose fields overlap its own
     // vtable would move the later fields out of bounds with the first writes.
-    // Not zeroed first: the copy overwrites every byte that is read. A
-    // host's table usually fits on the stack; a larger one goes to the heap.
-    const size_t words = (static_cast<size_t>(length) + kScalarAlignment - 1) / kScalarAlignment;
-    uint64_t local[kStackResultWords];
-    std::unique_ptr<uint64_t[]> heap;
-    uint64_t* storage = local;
-    if (words > kStackResultWords) {
-        heap.reset(new uint64_t[words]);
-        storage = heap.get();
-    }
-    std::memcpy(storage, buffer, static_cast<size_t>(length));
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(storage);
+    AlignedCopy copy(buffer, static_cast<size_t>(length));
+    const uint8_t* image = copy.Data();
     flatbuffers::Verifier verifier(image, static_cast<size_t>(length));
     if (!Result::VerifyLocalizationResultBuffer(verifier) || framework == nullptr) {
         return 1;

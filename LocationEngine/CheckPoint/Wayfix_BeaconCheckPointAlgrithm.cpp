@@ -90,7 +90,7 @@ int BeaconCheckPointAlgrithm::RunScan(std::vector<BeaconScanInfo>& scans)
         m_timedOut = false;
     }
     const long long t = scans.front().m_timestamp;
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_tracker.ScanMarkers();
     int floor = 0;
     if (!m_tracker.Match(m_targetState, scans, markers, floor)) {
         return 0;
@@ -106,11 +106,11 @@ int BeaconCheckPointAlgrithm::RunScan(std::vector<BeaconScanInfo>& scans)
     if (reset && Singleton<LocationConfig>::Instance()->EKF) {
         AfterFilterReset(markers.front(), fix);
     }
-    if (!positioned) {
-        return 0;
+    if (positioned) {
+        BeforeSending(&args, &fix);
+        SendLocalizationUpdatedEvent(fix);
     }
-    BeforeSending(&args, &fix);
-    SendLocalizationUpdatedEvent(fix);
+    m_tracker.ReturnPoints(fix);
     return 0;
 }
 

@@ -74,10 +74,8 @@ std::string BeaconCheckPointAlgrithmRssiResetPrioirty::LabelOf(const std::string
 void BeaconCheckPointAlgrithmRssiResetPrioirty::classifyBeaconAndFilterByTag(BeaconLocalizationComputationArgs* args)
 {
     std::vector<BeaconMarker>& markers = *args->m_markers;
-    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](const BeaconMarker& strongest) {
-        std::vector<BeaconMarker> alone(1, strongest);
-        BeaconLocalizationComputationArgs strongestArgs(alone);
-        return updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
+    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](BeaconLocalizationComputationArgs* alone, const BeaconMarker& strongest) {
+        return updateCheckPoint(alone, strongest.m_x, strongest.m_y, strongest.m_floor);
     });
     if (markers.empty()) {
         return;

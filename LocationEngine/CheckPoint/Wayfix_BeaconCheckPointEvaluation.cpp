@@ -31,7 +31,7 @@ void BeaconCheckPointEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& s
     if (scans.empty() || state == nullptr) {
         return;
     }
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_tracker.ScanMarkers();
     int floor = 0;
     if (!m_tracker.Match(state, scans, markers, floor)) {
         return;
@@ -47,15 +47,14 @@ void BeaconCheckPointEvaluation::OnBLEScanUpdated(std::vector<BeaconScanInfo>& s
     if (m_tracker.Position(state, markers, floor, true, scans.front().m_timestamp, fix, reset)) {
         SendLocalizationUpdatedEvent(fix);
     }
+    m_tracker.ReturnPoints(fix);
 }
 
 void BeaconCheckPointEvaluation::classifyBeaconAndFilterByTag(BeaconLocalizationComputationArgs* args)
 {
     std::vector<BeaconMarker>& markers = *args->m_markers;
-    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](const BeaconMarker& strongest) {
-        std::vector<BeaconMarker> alone(1, strongest);
-        BeaconLocalizationComputationArgs strongestArgs(alone);
-        return updateCheckPoint(&strongestArgs, strongest.m_x, strongest.m_y, strongest.m_floor);
+    m_tracker.DecideByStrongest(CheckPoints(), markers, [this](BeaconLocalizationComputationArgs* alone, const BeaconMarker& strongest) {
+        return updateCheckPoint(alone, strongest.m_x, strongest.m_y, strongest.m_floor);
     });
     if (!markers.empty()) {
         m_tracker.Touch();

@@ -35,7 +35,7 @@ void BeaconCheckPointEvaluationTri::OnBLEScanUpdated(std::vector<BeaconScanInfo>
     if (scans.empty()) {
         return;
     }
-    std::vector<BeaconMarker> markers;
+    std::vector<BeaconMarker>& markers = m_tracker.ScanMarkers();
     int floor = 0;
     if (!m_tracker.Match(state, scans, markers, floor)) {
         return;
@@ -49,6 +49,7 @@ void BeaconCheckPointEvaluationTri::OnBLEScanUpdated(std::vector<BeaconScanInfo>
         updateCheckPoint(&args, &fix);
         SendLocalizationUpdatedEvent(fix);
     }
+    m_tracker.ReturnPoints(fix);
 }
 
 void BeaconCheckPointEvaluationTri::classifyBeacon(BeaconLocalizationComputationArgs* args)

@@ -7,17 +7,28 @@ namespace tarvo {
 std::string CheckPointResultText::Build(const std::string& value, const std::string& location, const char* algorithm,
                                         const std::string& label, const std::string* stable)
 {
-    std::string text = "{\"cp\":\"" + Escape(value);
+    // One buffer, escaped in place: the text is rebuilt on every decision.
+    std::string text;
+    text.reserve(48 + value.size() + location.size() + label.size());
+    text += "{\"cp\":\"";
+    AppendJsonEscaped(text, value);
     if (!location.empty()) {
-        text += "_" + Escape(location);
+        text += "_";
+        AppendJsonEscaped(text, location);
     }
     text += "\"";
     if (algorithm != nullptr) {
-        text += ",\"algr\":\"" + Escape(algorithm) + "\"";
+        text += ",\"algr\":\"";
+        AppendJsonEscaped(text, algorithm);
+        text += "\"";
     }
-    text += ",\"label\":\"" + Escape(label) + "\"";
+    text += ",\"label\":\"";
+    AppendJsonEscaped(text, label);
+    text += "\"";
     if (stable != nullptr) {
-        text += ",\"stable\":\"" + Escape(*stable) + "\"";
+        text += ",\"stable\":\"";
+        AppendJsonEscaped(text, *stable);
+        text += "\"";
     }
     text += "}";
     return text;

@@ -58,6 +58,8 @@ bool CheckPointTracker::Position(ILocalizationTargetState* state, const std::vec
     int resetFloor = floor;
     const Vector3<double> filtered =
         BeaconFixSteps::Filter(state, candidate, markers, static_cast<double>(time), reset, resetFloor);
+    fix.m_auxPoints.swap(m_auxPoints);
+    fix.m_auxPoints.clear();
     return BeaconFixSteps::BuildFix(state, markers, floor, filtered, reset, resetFloor, time, fix);
 }
 
@@ -86,17 +88,19 @@ bool CheckPointTracker::VoteNearestOnFloor(CheckPointManager* checkPoints, const
     return true;
 }
 
-void CheckPointTracker::DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
-                                          const std::function<std::string(const BeaconMarker&)>& decide)
+void CheckPointTracker::DecideByStrongest(
+    CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+    const std::function<std::string(BeaconLocalizationComputationArgs*, const BeaconMarker&)>& decide)
 {
     DistanceCheckPointEntity::TagMarkers(checkPoints, markers);
     if (markers.empty()) {
         return;
     }
-    const BeaconMarker strongest = markers.front();
     std::string voted = m_vote->getCurrentValue();
-    if (strongest.m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
-        voted = decide(strongest);
+    if (markers.front().m_rssi >= Singleton<LocationConfig>::Instance()->BLE_KALMAN_RESET_RSSI) {
+        m_strongest.assign(1, markers.front());
+        BeaconLocalizationComputationArgs alone(m_strongest);
+        voted = decide(&alone, m_strongest.front());
     }
     if (!voted.empty()) {
         DistanceCheckPointEntity::KeepTagged(markers, voted);

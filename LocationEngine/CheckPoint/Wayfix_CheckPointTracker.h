@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LocationEngine/Wayfix_BeaconLocalizationEvaluation.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "LocationEngine/Wayfix_LocationResult.h"
 #include "LocationEngine/Wayfix_ScanInfo.h"
@@ -29,19 +30,29 @@ public:
     CheckPointTracker(const CheckPointTracker&) = delete;
     CheckPointTracker& operator=(const CheckPointTracker&) = delete;
 
+    // The marker storage a scan fills, emptied; kept from scan to scan.
+    std::vector<BeaconMarker>& ScanMarkers()
+    {
+        m_markers.clear();
+        return m_markers;
+    }
     // Matches the scans from the state's position and votes the floor;
     // false when no map beacon was sighted.
     bool Match(ILocalizationTargetState* state, std::vector<BeaconScanInfo>& scans,
                std::vector<BeaconMarker>& markers, int& floor);
     // Stepped-weight centroid, smoothing and filter of the markers at time,
     // stored in the state as the fix; false when it ends at the origin.
-    // regions: whether the centroid's region steers the smoothing.
+    // regions: whether the centroid's region steers the smoothing. The fix
+    // borrows the tracker's point storage: hand it back with ReturnPoints
+    // once the fix is delivered.
     bool Position(ILocalizationTargetState* state, const std::vector<BeaconMarker>& markers, int floor, bool regions,
                   long long time, LocalizationEventArgs& fix, bool& reset);
 
     // Enters the candidate's work position into the vote and the tally;
     // returns the voted value.
     std::string Vote(const DistanceCheckPointEntity& candidate);
+    void ReturnPoints(LocalizationEventArgs& fix) { fix.m_auxPoints.swap(m_auxPoints); }
+
     // Votes the check point on floor nearest to the markers (ranked by the
     // distance to (x, y)); without a candidate voted is the standing value,
     // nearest null and false comes back.
@@ -50,8 +61,10 @@ public:
     // Tags the markers (strongest first); when the strongest reaches
     // BLE_KALMAN_RESET_RSSI, decide(strongest) gives the voted value, else the
     // vote's standing value holds; with a value, only its markers stay.
-    void DecideByStrongest(CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
-                           const std::function<std::string(const BeaconMarker&)>& decide);
+    // decide gets the strongest marker alone in its computation arguments.
+    void DecideByStrongest(
+        CheckPointManager* checkPoints, std::vector<BeaconMarker>& markers,
+        const std::function<std::string(BeaconLocalizationComputationArgs*, const BeaconMarker&)>& decide);
     // Votes the sighted check point nearest to the fix within 30 m and hands
     // its result text (with algorithm, when not null) and validity to the
     // state; without a candidate nothing changes.
@@ -69,6 +82,9 @@ public:
     StackFilter* m_vote;                          // owned
     ResultClassifier* m_classifier;               // owned
     double m_lastCheckPointTime;                  // ms of the engine clock
+    std::vector<BeaconMarker> m_strongest;        // the strongest marker alone, storage reused
+    std::vector<BeaconMarker> m_markers;          // a scan's markers, storage reused
+    std::vector<Vector3<double>> m_auxPoints;     // lent to each fix
 };
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 #include "LocationEngine/CheckPoint/Wayfix_ResultClassifier.h"
 
-#include "LocationEngine/CheckPoint/Wayfix_CheckPointResultText.h"
+#include "LocationEngine/Wayfix_JsonEscape.h"
 #include "Utility/TarvoUtility_StringHelper.h"
 
 namespace tarvo {
@@ -24,7 +24,11 @@ std::string ResultClassifier::output()
         }
         first = false;
         const float share = static_cast<float>(entry.second) / static_cast<float>(m_total);
-        text += "{\"" + CheckPointResultText::Escape(entry.first) + "\":" + StringHelper::FromFloat(share) + "}";
+        text += "{\"";
+        AppendJsonEscaped(text, entry.first);
+        text += "\":";
+        text += StringHelper::FromFloat(share);
+        text += "}";
     }
     text += "}";
     return text;

@@ -18,6 +18,7 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "sitepos_android_log.h"
+#include "support/EvaluationStandIns.h"
 #include "support/BuildingFixture.h"
 #include "support/FingerprintBuildingFixture.h"
 #include "support/PositioningBuildingFixture.h"
@@ -28,21 +29,9 @@ using sitepos_test::FingerprintBuilding;
 
 namespace {
 
-class FakeFramework
-    : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
-public:
-    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    IConfigOptions* GetConfigOptions() override { return nullptr; }
+using FakeFramework = sitepos_test::StateFramework;
 
-    LocalizationTargetState m_state;
-};
-
-class FixRecorder : public ILocalizationEventsListener {
-public:
-    void OnLocalizationUpdated(const LocalizationEventArgs& e) override { m_fixes.push_back(e); }
-
-    std::vector<LocalizationEventArgs> m_fixes;
-};
+using sitepos_test::FixRecorder;
 
 void QuietLog(int, const char*, const char*) {}
 

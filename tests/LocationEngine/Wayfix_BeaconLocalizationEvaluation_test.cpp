@@ -20,6 +20,7 @@
 #include "Utility/TarvoUtility_Memory.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "sitepos_android_log.h"
+#include "support/EvaluationStandIns.h"
 #include "support/BuildingFixture.h"
 #include "support/PositioningBuildingFixture.h"
 #include "support/TarvoMathPrinters.h"
@@ -30,14 +31,7 @@ using V3 = Vector3<double>;
 
 namespace {
 
-class FakeFramework
-    : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
-public:
-    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    IConfigOptions* GetConfigOptions() override { return nullptr; }
-
-    LocalizationTargetState m_state;
-};
+using FakeFramework = sitepos_test::StateFramework;
 
 class FixRecorder : public ILocalizationEventsListener {
 public:

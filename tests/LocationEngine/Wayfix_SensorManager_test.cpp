@@ -11,20 +11,15 @@
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_Object.h"
 
+#include "support/EvaluationStandIns.h"
+
 using namespace tarvo;
 
 namespace {
 
 const double kG = 9.80665;
 
-class FakeFramework
-    : public RuntimeExtensionImpl<SensorEventsSourceImpl<SharedObjectImpl<ILocalizationFramework>>> {
-public:
-    ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    IConfigOptions* GetConfigOptions() override { return nullptr; }
-
-    LocalizationTargetState m_state;
-};
+using FakeFramework = sitepos_test::StateFramework;
 
 // Logs walking events as "start", "stop", "step <heading> <time>".
 class Recorder : public IWalkingStateEventListener, public ILocalizationEventsListener {

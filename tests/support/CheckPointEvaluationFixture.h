@@ -18,26 +18,10 @@
 #include "LocationEngine/Wayfix_SensorManager.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "support/BuildingFixture.h"
+#include "support/EvaluationStandIns.h"
 #include "support/PositioningBuildingFixture.h"
 
 namespace sitepos_test {
-
-class StateFramework
-    : public tarvo::RuntimeExtensionImpl<
-          tarvo::SensorEventsSourceImpl<tarvo::SharedObjectImpl<tarvo::ILocalizationFramework>>> {
-public:
-    tarvo::ILocalizationTargetState* GetCurrentTargetState() override { return &m_state; }
-    tarvo::IConfigOptions* GetConfigOptions() override { return nullptr; }
-
-    tarvo::LocalizationTargetState m_state;
-};
-
-class FixRecorder : public tarvo::ILocalizationEventsListener {
-public:
-    void OnLocalizationUpdated(const tarvo::LocalizationEventArgs& e) override { m_fixes.push_back(e); }
-
-    std::vector<tarvo::LocalizationEventArgs> m_fixes;
-};
 
 class CheckPointEvaluationFixture : public ::testing::Test {
 public:
