@@ -1,5 +1,6 @@
 #include "Utility/TarvoUtility_DataAccess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,16 @@ const char kSchemeSeparator[] = "://";
 const char kFilePrefix[] = "file://";
 const char kIdQuery[] = "?id=";
 const size_t kMaxPrefixValue = 4095;
+
+// root + name as this platform opens it: the root keeps the '\\' that
+// PatchPathString gives it, which the file calls would take as part of a name.
+// The name is the caller's and passes unchanged.
+std::string UnderRoot(const std::string& root, const char* name)
+{
+    std::string path = root;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path + name;
+}
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -93,7 +104,7 @@ bool PlatformFileSystem::WriteFile(const char* name, const void* data, unsigned 
     if (name == nullptr || data == nullptr || size == 0) {
         return false;
     }
-    std::string path = m_root + name;
+    std::string path = UnderRoot(m_root, name);
     PathHelper::CreateDirectory(path.c_str());
     // TVO_SetDataToLocal takes an int length.
     if (size > static_cast<unsigned int>(INT32_MAX)) {
@@ -107,7 +118,7 @@ unsigned int PlatformFileSystem::ReadFile(const char* name, void** data)
     if (name == nullptr || data == nullptr) {
         return 0;
     }
-    std::string path = m_root + name;
+    std::string path = UnderRoot(m_root, name);
     unsigned char* bytes = nullptr;
     int size = 0;
     if (TVO_GetDataFromLocal(path.c_str(), bytes, size) != 0) {
