@@ -59,18 +59,6 @@ int HexDigit(char c)
     return -1;
 }
 
-// Two characters read as a hexadecimal number, stopping at the first that is
-// not a digit.
-char HexByte(char high, char low)
-{
-    int first = HexDigit(high);
-    if (first < 0) {
-        return 0;
-    }
-    int second = HexDigit(low);
-    return static_cast<char>(second < 0 ? first : first * 16 + second);
-}
-
 } // namespace
 
 // ---- reference counting ----
@@ -588,7 +576,14 @@ bool uni_get_prefix_value(const char* text, const std::string& prefix, std::stri
         if (i + 2 >= raw.size()) {
             break;  // a '%' needs two characters after it
         }
-        value += HexByte(raw[i + 1], raw[i + 2]);
+        const int high = HexDigit(raw[i + 1]);
+        const int low = HexDigit(raw[i + 2]);
+        if (high >= 0 && low >= 0) {
+            value += static_cast<char>(high * 16 + low);
+        } else {
+            // Not an escape: no byte to make of it, so the text stays.
+            value.append(raw, i, 3);
+        }
         i += 2;
     }
     return true;

@@ -501,6 +501,13 @@ TEST(PrefixValueTest, FindsAndDecodesTheValue)
         {"key=ab%4", "key=", true, "ab"},     // too few characters after '%'
         {"key=%41%62c", "key=", true, "Abc"},
         {"key=a+b", "key=", true, "a+b"},
+        // Only two hexadecimal digits make a byte; otherwise the three stay.
+        {"key=%zz", "key=", true, "%zz"},
+        {"key=%2z", "key=", true, "%2z"},
+        {"key=%z2x", "key=", true, "%z2x"},
+        {"key=%%41", "key=", true, "%%41"},
+        {"key=%00", "key=", true, std::string(1, '\0')},
+        {"key=%e9%E9", "key=", true, "\xE9\xE9"},
         {nullptr, "key=", false, ""},
     };
     for (const Case& c : cases) {
