@@ -12,6 +12,7 @@
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "Utility/TarvoUtility_StringHelper.h"
+#include "Utility/TarvoUtility_TextEncoding.h"
 #include "Utility/TarvoUtility_XmlChildren.h"
 #include "Utility/TarvoUtility_XmlParserHelper.h"
 
@@ -297,12 +298,23 @@ bool BTRssFileDirectory::WriteFileUnicode(const char* path, const char* text)
     if (path == nullptr || text == nullptr) {
         return false;
     }
-    FILE* file = std::fopen(path, "w, ccs=UNICODE");
+    // The file gets the text's own UTF-8 bytes. Text that is not UTF-8 is
+    // refused before the file is touched rather than written in some other
+    // encoding.
+    const size_t length = std::strlen(text);
+    std::vector<unsigned short> units(length + 1);
+    if (ConvertUTF8toUTF16(text, text + length, units.data(), units.data() + units.size(), TVO_STRICT_CONVERSION) !=
+        TVO_CONVERSION_OK) {
+        return false;
+    }
+    FILE* file = TVO_CreateFile(path, TVO_FILE_WRITE);
     if (file == nullptr) {
         return false;
     }
-    std::fwprintf(file, L"%s", text);
-    return std::fclose(file) == 0;
+    const bool written = length == 0 || TVO_WriteFile(file, text, length, nullptr, nullptr) != 0;
+    // Buffered bytes reach the file only at the close, so a failed close lost some.
+    const int closed = TVO_CloseFile(&file);
+    return written && closed == 0;
 }
 
 bool BTRssFileDirectory::CreateDirectoryReverse(const char* path)

@@ -86,7 +86,10 @@ public:
     // Writes length bytes of text; false for a missing path or text, a
     // length not above 0, or a file that cannot be written.
     static bool WriteFile(const char* path, const char* text, int length);
-    // Writes the text as wide characters; false when nothing could be written.
+    // Writes the text, which must be UTF-8, as UTF-8 (its bytes unchanged, no
+    // byte-order mark); false for a missing path or text, a text that is not
+    // UTF-8 (the file is then not touched), or when not every byte reached
+    // the file. An empty text leaves an empty file.
     static bool WriteFileUnicode(const char* path, const char* text);
     // Backslashes become slashes; creates that one directory.
     static bool CreateDirectoryReverse(const char* path);

@@ -4,7 +4,8 @@ namespace tarvo {
 
 void BidirectionalChain::MoveToHead(ChainIterator* node)
 {
-    if (node == m_head) {
+    // Nothing to move, as Erase treats a null node.
+    if (node == nullptr || node == m_head) {
         return;
     }
     if (m_head == nullptr) {

@@ -24,6 +24,7 @@ public:
     // The nodes keep their links.
     virtual ~BidirectionalChain() {}
 
+    // A null node changes nothing.
     void MoveToHead(ChainIterator* node);
     void PushHead(ChainIterator* node) { MoveToHead(node); }
     void Erase(ChainIterator* node);

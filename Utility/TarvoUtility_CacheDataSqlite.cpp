@@ -82,10 +82,15 @@ bool CacheDataSqlite::Initialize(const std::string& dir, int sizeMB)
 
 bool CacheDataSqlite::Write(const char* key, char* data, int length)
 {
-    if (m_currentDB == nullptr || key == nullptr || length < 0 || (data == nullptr && length > 0)) {
+    if (key == nullptr || length < 0 || (data == nullptr && length > 0)) {
         return false;
     }
     AutoLock<Mutex> lock(m_mutex);
+    // Only under the lock: a rotating Write on another thread closes and
+    // reopens the handle.
+    if (m_currentDB == nullptr) {
+        return false;
+    }
     if (m_sizeLimit < m_currentSize) {
         CloseDB(m_backupDB);
         TVO_DeleteFile(m_backupPath);
@@ -104,10 +109,13 @@ bool CacheDataSqlite::Write(const char* key, char* data, int length)
 
 bool CacheDataSqlite::Read(const char* key, char** data, int& length)
 {
-    if (m_currentDB == nullptr || key == nullptr || data == nullptr) {
+    if (key == nullptr || data == nullptr) {
         return false;
     }
     AutoLock<Mutex> lock(m_mutex);
+    if (m_currentDB == nullptr) {
+        return false;
+    }
     if (readDB(m_currentDB, key, data, length)) {
         return true;
     }

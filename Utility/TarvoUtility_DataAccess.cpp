@@ -1,5 +1,6 @@
 #include "Utility/TarvoUtility_DataAccess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,16 @@ const char kSchemeSeparator[] = "://";
 const char kFilePrefix[] = "file://";
 const char kIdQuery[] = "?id=";
 const size_t kMaxPrefixValue = 4095;
+
+// root + name as this platform opens it: the root keeps the '\\' that
+// PatchPathString gives it, which the file calls would take as part of a name.
+// The name is the caller's and passes unchanged.
+std::string UnderRoot(const std::string& root, const char* name)
+{
+    std::string path = root;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path + name;
+}
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -46,18 +57,6 @@ int HexDigit(char c)
         return c - 'A' + 10;
     }
     return -1;
-}
-
-// Two characters read as a hexadecimal number, stopping at the first that is
-// not a digit.
-char HexByte(char high, char low)
-{
-    int first = HexDigit(high);
-    if (first < 0) {
-        return 0;
-    }
-    int second = HexDigit(low);
-    return static_cast<char>(second < 0 ? first : first * 16 + second);
 }
 
 } // namespace
@@ -93,7 +92,7 @@ bool PlatformFileSystem::WriteFile(const char* name, const void* data, unsigned 
     if (name == nullptr || data == nullptr || size == 0) {
         return false;
     }
-    std::string path = m_root + name;
+    std::string path = UnderRoot(m_root, name);
     PathHelper::CreateDirectory(path.c_str());
     // TVO_SetDataToLocal takes an int length.
     if (size > static_cast<unsigned int>(INT32_MAX)) {
@@ -107,7 +106,7 @@ unsigned int PlatformFileSystem::ReadFile(const char* name, void** data)
     if (name == nullptr || data == nullptr) {
         return 0;
     }
-    std::string path = m_root + name;
+    std::string path = UnderRoot(m_root, name);
     unsigned char* bytes = nullptr;
     int size = 0;
     if (TVO_GetDataFromLocal(path.c_str(), bytes, size) != 0) {
@@ -577,7 +576,14 @@ bool uni_get_prefix_value(const char* text, const std::string& prefix, std::stri
         if (i + 2 >= raw.size()) {
             break;  // a '%' needs two characters after it
         }
-        value += HexByte(raw[i + 1], raw[i + 2]);
+        const int high = HexDigit(raw[i + 1]);
+        const int low = HexDigit(raw[i + 2]);
+        if (high >= 0 && low >= 0) {
+            value += static_cast<char>(high * 16 + low);
+        } else {
+            // Not an escape: no byte to make of it, so the text stays.
+            value.append(raw, i, 3);
+        }
         i += 2;
     }
     return true;

@@ -275,7 +275,9 @@ int TarvoData_GetLinkProtocol(const char* url);
 DataLink* TarvoDataParseUrl(const char* url);
 
 // The percent-decoded value after the first occurrence of prefix, up to the
-// next '&'; false (and an empty value) when prefix does not occur.
+// next '&'; false (and an empty value) when prefix does not occur. A '%' with
+// two hexadecimal digits becomes that byte; with two other characters the
+// three stay as they are.
 bool uni_get_prefix_value(const char* text, const std::string& prefix, std::string& value);
 
 } // namespace tarvo

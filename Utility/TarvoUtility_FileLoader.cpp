@@ -1,5 +1,9 @@
 #include "Utility/TarvoUtility_FileLoader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,38 @@ const size_t kAssetPrefixLength = sizeof(kAssetPrefix) - 1;
 const int kReceiveBufferSize = 4096000;
 const int kHttpAttempts = 4;
 const int kHttpTimeoutSeconds = 2;
+
+// Opens path for reading only when it names a regular file, else null. A FIFO
+// would block the open (and then the read) until some writer came; a directory
+// or a device is no data file. The kind is looked at before opening, so that
+// no device is even opened, and again on the open descriptor, in case the
+// entry was replaced in between; the open itself never waits.
+FILE* OpenRegularFile(const char* path)
+{
+    struct stat before;
+    if (::stat(path, &before) != 0 || !S_ISREG(before.st_mode)) {
+        return nullptr;
+    }
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Reads of a regular file do not heed the flag; drop it all the same.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
 
 } // namespace
 
@@ -81,7 +117,7 @@ int TVO_GetDataFromLocal(const char* path, unsigned char*& data, int& size)
     if (std::strncmp(path, tarvo::kAssetPrefix, tarvo::kAssetPrefixLength) == 0) {
         return tarvo::TVO_GetDataFromAsset(path + tarvo::kAssetPrefixLength, data, size);
     }
-    FILE* file = TVO_CreateFile(path, TVO_FILE_READ);
+    FILE* file = tarvo::OpenRegularFile(path);
     if (file == nullptr) {
         return 2;
     }

@@ -8,8 +8,10 @@ template <typename real>
 real Integrate1<real>::romberg_integral(int iOrder, real a, real b, real (*f)(real, void*), void* data)
 {
     TVO_ASSERT(iOrder > 0);
+    // Deeper orders would need a factor beyond an int; 16 already halves the
+    // step 15 times, so the clamped value is as good an answer.
     if (iOrder > s_max_romberg_order) {
-        return 0;
+        iOrder = s_max_romberg_order;
     }
     real** rom;
     Allocate<real>(iOrder, 2, rom);

@@ -27,8 +27,8 @@ void Deallocate(real**& matrix)
 template <typename real>
 class Integrate1 {
 public:
-    // The largest order whose factor 4^(order - 1) fits an int; higher orders
-    // are refused with 0.
+    // The largest order whose factor 4^(order - 1) fits an int; a higher order
+    // is computed as this one.
     static const int s_max_romberg_order = 16;
 
     static real romberg_integral(int iOrder, real a, real b, real (*f)(real, void*), void* data);

@@ -402,6 +402,12 @@ std::vector<long long> InteriorIndexHelper::GetIndexArray(LonLatRect& rect, unsi
     int west = 0;
     GetIntRect(rect, level, north, south, east, west);
     std::vector<long long> ids;
+    const int64_t columns = static_cast<int64_t>(east) - west + 1;
+    const int64_t rows = static_cast<int64_t>(north) - south + 1;
+    if (columns > 0 && rows > 0 &&
+        (columns > s_max_index_count || rows > s_max_index_count / columns)) {
+        return ids;
+    }
     // 64-bit counters: an index range that ends at INT_MAX still terminates.
     for (int64_t lon = west; lon <= east; ++lon) {
         for (int64_t lat = south; lat <= north; ++lat) {

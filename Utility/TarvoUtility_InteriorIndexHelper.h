@@ -7,6 +7,7 @@
 // into bits 48-52, the longitude index into bits 24-47 and the latitude
 // index into bits 0-23; levels 0 to 23 fit the indices.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     static int GetQuadrant(long long upper, long long down);
     // Quadrants from id upward, one per level above the ancestor's level.
     static std::vector<int> GetPathArray(long long id, long long ancestor);
+    // The most ids GetIndexArray hands out: a rectangle that spans more tiles
+    // at the level gets none (a whole-world query deep down would need
+    // terabytes).
+    static const int64_t s_max_index_count = 1 << 20;
+    // Every tile id at level whose index range meets rect, longitude outer;
+    // empty when they are more than s_max_index_count.
     static std::vector<long long> GetIndexArray(LonLatRect& rect, unsigned int level);
     static void GetIntRect(LonLatRect& rect, unsigned int level, int& north, int& south, int& east, int& west);
     static std::wstring ToString(long long id);

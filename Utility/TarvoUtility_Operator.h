@@ -2,6 +2,7 @@
 #define TARVOUTILITY_OPERATOR_H
 
 #include <deque>
+#include <vector>
 
 #include "Utility/TarvoUtility_Callback.h"
 #include "Utility/TarvoUtility_Object.h"
@@ -45,7 +46,9 @@ private:
 
 // The first-in, first-out queue behind both executants. It owns its
 // operators and deletes them (never Release) when they end, are
-// unregistered, cleared or destroyed with it.
+// unregistered, cleared or destroyed with it. A hook may unregister its own
+// operator or clear the queue: operators removed while a hook runs are
+// deleted once it has returned.
 class OperatorQueue {
 public:
     OperatorQueue() = default;
@@ -63,7 +66,14 @@ private:
     OperatorQueue(const OperatorQueue&) = delete;
     OperatorQueue& operator=(const OperatorQueue&) = delete;
 
+    class HookScope;
+    bool IsFront(const OperatorBase* op) const { return !m_operators.empty() && m_operators.front() == op; }
+    // Deletes op, or keeps it for deletion while a hook is running.
+    void Discard(OperatorBase* op);
+
     std::deque<OperatorBase*> m_operators;
+    std::vector<OperatorBase*> m_discarded;
+    int m_hookDepth = 0;
     double m_lastExecuteTime = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Utility/TarvoUtility_PathHelper.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Utility/TarvoUtility_InteriorIndexHelper.h"
@@ -47,7 +48,8 @@ bool EndsWith(const std::string& text, const std::string& tail)
 enum EntryFilter { kAnyEntry, kExtensionAfterDot, kLastThreeCharacters };
 
 // Walks the entries of dir (patched with a trailing separator) and calls
-// visit(d + name) for each one the filter lets through; "." and ".." never.
+// visit(d + name), d with '/' for every separator, for each one the filter
+// lets through; "." and ".." never.
 // The search patterns of the listing calls ("*.ext", "*.*") are applied here
 // because the OS layer opens plain directories only.
 template <typename Visit>
@@ -60,6 +62,10 @@ void ForEachEntry(const char* dir, EntryFilter filter, const std::string& ext, V
     if (handle == nullptr) {
         return;
     }
+    // The paths handed out must open: the '\\' that PatchPathString appends
+    // would be read as part of the file name.
+    std::string base = d;
+    std::replace(base.begin(), base.end(), '\\', '/');
     do {
         std::string name = data.cFileName;
         if (name == "." || name == "..") {
@@ -72,7 +78,7 @@ void ForEachEntry(const char* dir, EntryFilter filter, const std::string& ext, V
             take = name.size() >= 3 && name.compare(name.size() - 3, 3, ext) == 0;
         }
         if (take) {
-            visit(d + name);
+            visit(base + name);
         }
     } while (TVO_FindNextFile(handle, &data) != 0);
     TVO_FindClose(handle);

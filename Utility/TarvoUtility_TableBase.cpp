@@ -85,11 +85,11 @@ void AttributeRecordMap::ParserStringToAttrtubeMap(const char* packed, unsigned 
 
 unsigned int AttributeRecordMap::AttrtubeMapParserToStringSize(AttributeRecordMap& map)
 {
+    // The fields are walked in map order directly: asking for them by index
+    // would walk the map from its start for every field.
     unsigned int length = 0;
-    unsigned int count = map.GetFieldCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        length += static_cast<unsigned int>(map.GetFieldNameByIndex(i).size()) + 1 +
-                  static_cast<unsigned int>(map.GetValueByIndex(i).size()) + 1;
+    for (const auto& field : map.m_fields) {
+        length += static_cast<unsigned int>(field.first.size()) + 1 + static_cast<unsigned int>(field.second.size()) + 1;
     }
     return length;
 }
@@ -105,14 +105,11 @@ unsigned int AttributeRecordMap::AttrtubeMapParserToString(char** attrstr, Attri
     }
     char* curattrstr = new char[attributelen]();
     *attrstr = curattrstr;
-    unsigned int count = map.GetFieldCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        std::string name = map.GetFieldNameByIndex(i);
-        std::memcpy(curattrstr, name.c_str(), name.size() + 1);
-        curattrstr += name.size() + 1;
-        std::string value = map.GetValueByIndex(i);
-        std::memcpy(curattrstr, value.c_str(), value.size() + 1);
-        curattrstr += value.size() + 1;
+    for (const auto& field : map.m_fields) {
+        std::memcpy(curattrstr, field.first.c_str(), field.first.size() + 1);
+        curattrstr += field.first.size() + 1;
+        std::memcpy(curattrstr, field.second.c_str(), field.second.size() + 1);
+        curattrstr += field.second.size() + 1;
     }
     TVO_ASSERT(curattrstr - *attrstr == attributelen);
     return static_cast<unsigned int>(attributelen);

@@ -296,6 +296,32 @@ TEST(FingerprintXmlReaderTest, FileAndDirectoryHelpers)
     EXPECT_TRUE(BTRssFileDirectory::WriteFileUnicode((dir + "wide.txt").c_str(), "wide"));
     EXPECT_EQ(Read(dir + "wide.txt"), "wide");
     EXPECT_FALSE(BTRssFileDirectory::WriteFileUnicode((dir + "absent/x").c_str(), "wide"));
+    // The whole text goes out as UTF-8, and only a complete write is a success.
+    struct Unicode {
+        const char* name;
+        std::string path;
+        const char* text;
+        bool ok;
+        const char* bytes;  // the file afterwards; null: not created
+    };
+    const Unicode unicode[] = {
+        {"accented", dir + "cafe.txt", "caf\xC3\xA9 ok", true, "caf\xC3\xA9 ok"},
+        {"outside the BMP", dir + "clef.txt", "\xF0\x9D\x84\x9E!", true, "\xF0\x9D\x84\x9E!"},
+        {"empty", dir + "empty.txt", "", true, ""},
+        {"not UTF-8", dir + "latin1.txt", "caf\xE9", false, nullptr},
+        {"cut sequence", dir + "cut.txt", "ok\xC3", false, nullptr},
+        {"device without room", "/dev/full", "caf\xC3\xA9", false, nullptr},
+        {"null text", dir + "null.txt", nullptr, false, nullptr},
+    };
+    for (const Unicode& u : unicode) {
+        SCOPED_TRACE(u.name);
+        EXPECT_EQ(BTRssFileDirectory::WriteFileUnicode(u.path.c_str(), u.text), u.ok);
+        if (u.bytes != nullptr) {
+            EXPECT_EQ(Read(u.path), u.bytes);
+        } else if (u.path.compare(0, dir.size(), dir) == 0) {
+            EXPECT_FALSE(std::filesystem::exists(u.path));
+        }
+    }
 
     const std::string made = dir + "made";
     std::string backslashed = made + "\\sub";

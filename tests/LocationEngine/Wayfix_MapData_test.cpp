@@ -17,6 +17,7 @@
 #include "platform/sitepos_android_log.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
+#include "support/FifoGuard.h"
 
 using sitepos_test::BuildingFixture;
 using sitepos_test::BuildingJsonFixture;
@@ -378,6 +379,22 @@ TEST_F(MapDataTest, UnreadableFilesLeaveTheRestLoaded)
         EXPECT_EQ(Map()->GetTriggers() != nullptr, c.triggers);
         Map()->Finalize();
     }
+}
+
+// A FIFO where a JSON file belongs reads as a missing file and does not hold
+// the launch up waiting for a writer.
+TEST_F(MapDataTest, FifoInTheBuildingFolderDoesNotBlockTheLaunch)
+{
+    const std::string fifo = BuildingDir() + "/check_points.json";
+    ASSERT_EQ(std::remove(fifo.c_str()), 0);
+    ASSERT_TRUE(sitepos_test::MakeFifo(fifo));
+    ConfigOptionsAsJSON options = Options();
+    int result = -1;
+    EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(fifo, [&] { result = Map()->Launch(&options); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Map()->GetBuildingCount(), 1);
+    EXPECT_EQ(Map()->GetCheckPoints(), nullptr);
+    EXPECT_NE(Map()->GetTriggers(), nullptr);
 }
 
 TEST_F(MapDataTest, ShutdownAndFinalizeDropRegionsAndTheStatePointersIntoThem)

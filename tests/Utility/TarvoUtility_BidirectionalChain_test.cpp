@@ -132,3 +132,22 @@ TEST(BidirectionalChainTest, ClearForgetsNodesAndTailSideDoesNothing)
     chain.MoveToHead(&fresh);
     EXPECT_EQ(Order(chain), (Nodes{&fresh}));
 }
+
+// A null node is nothing to move or erase, whatever the chain holds.
+TEST(BidirectionalChainTest, NullNodeChangesNothing)
+{
+    for (size_t size = 0; size <= 3; ++size) {
+        SCOPED_TRACE(size);
+        BidirectionalChain chain;
+        ChainIterator nodes[3];
+        Nodes before;
+        for (size_t i = 0; i < size; ++i) {
+            chain.MoveToHead(&nodes[i]);
+            before.insert(before.begin(), &nodes[i]);
+        }
+        chain.MoveToHead(nullptr);
+        chain.PushHead(nullptr);
+        chain.Erase(nullptr);
+        EXPECT_EQ(Order(chain), before);
+    }
+}

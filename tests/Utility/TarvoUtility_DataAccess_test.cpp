@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/LocalHttpServer.h"
 #include "support/ScratchFolder.h"
 #include "Utility/TarvoUtility_CacheManager.h"
 #include "Utility/TarvoUtility_DataAccess.h"
+#include "Utility/TarvoUtility_PathHelper.h"
 
 using namespace tarvo;
 using sitepos_test::LocalHttpServer;
@@ -217,6 +220,40 @@ TEST(HttpFileSystemTest, CreateAcceptsHttpAndAdsAddresses)
     EXPECT_FALSE(store.RenameFile("x"));
     void* data = nullptr;
     EXPECT_EQ(store.ReadFile(nullptr, &data), 0u);
+}
+
+// A root given without its separator keeps PatchPathString's '\\' in m_root,
+// yet every file lands and is read below the root, and the listing of the
+// root hands out paths that load.
+TEST_F(ScratchDir, StoreRootedAtAFolderWithoutItsSeparator)
+{
+    PlatformFileSystem store(m_dir.c_str());
+    EXPECT_EQ(store.m_root, m_dir + "\\");
+    const std::pair<const char*, const char*> files[] = {{"b.bin", "top"}, {"sub/a.bin", "nested"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        ASSERT_TRUE(store.WriteFile(file.first, file.second, static_cast<unsigned>(std::strlen(file.second))));
+        EXPECT_EQ(Read(m_dir + "/" + file.first), file.second);
+        void* data = nullptr;
+        ASSERT_EQ(store.ReadFile(file.first, &data), std::strlen(file.second));
+        EXPECT_EQ(std::string(static_cast<char*>(data), std::strlen(file.second)), file.second);
+        delete[] static_cast<unsigned char*>(data);
+    }
+    EXPECT_FALSE(fs::exists(m_dir + "\\b.bin"));
+
+    std::vector<std::string> listed;
+    ASSERT_TRUE(PathHelper::GetFiles(m_dir.c_str(), "bin", listed));
+    ASSERT_EQ(listed, std::vector<std::string>{m_dir + "/b.bin"});
+    PlatformFileSystem plain("");
+    void* data = nullptr;
+    ASSERT_EQ(plain.ReadFile(listed[0].c_str(), &data), 3u);
+    delete[] static_cast<unsigned char*>(data);
+
+    // Existence and deletion still take the name as it is, without the root.
+    EXPECT_FALSE(store.IsFileExist("b.bin"));
+    EXPECT_TRUE(store.IsFileExist(listed[0].c_str()));
+    EXPECT_TRUE(store.DeleteRecord(listed[0].c_str()));
+    EXPECT_FALSE(fs::exists(listed[0]));
 }
 
 TEST_F(ScratchDir, PlatformFileSystemWritesAndReadsBelowItsRoot)
@@ -464,6 +501,13 @@ TEST(PrefixValueTest, FindsAndDecodesTheValue)
         {"key=ab%4", "key=", true, "ab"},     // too few characters after '%'
         {"key=%41%62c", "key=", true, "Abc"},
         {"key=a+b", "key=", true, "a+b"},
+        // Only two hexadecimal digits make a byte; otherwise the three stay.
+        {"key=%zz", "key=", true, "%zz"},
+        {"key=%2z", "key=", true, "%2z"},
+        {"key=%z2x", "key=", true, "%z2x"},
+        {"key=%%41", "key=", true, "%%41"},
+        {"key=%00", "key=", true, std::string(1, '\0')},
+        {"key=%e9%E9", "key=", true, "\xE9\xE9"},
         {nullptr, "key=", false, ""},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FifoGuard.h"
 #include "support/LocalHttpServer.h"
 #include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_Http.h"
@@ -145,6 +146,44 @@ TEST_F(FileLoaderTest, LocalFiles)
         ASSERT_EQ(Load(c.path, &bytes), c.code);
         if (c.code == 0) {
             EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+}
+
+// Only regular files load; anything else fails as a missing file would, and a
+// FIFO without a writer must not block the caller.
+TEST_F(FileLoaderTest, EntriesThatAreNoRegularFileFailAsMissing)
+{
+    const std::string target = dir.Write("target.bin", "bytes");
+    const std::string fifo = dir.Path() + "/fifo.json";
+    ASSERT_TRUE(sitepos_test::MakeFifo(fifo));
+    const std::string folder = dir.Path() + "/folder.json";
+    fs::create_directory(folder);
+    const std::string link = dir.Path() + "/link.bin";
+    fs::create_symlink(target, link);
+    const std::string fifoLink = dir.Path() + "/fifo_link.json";
+    fs::create_symlink(fifo, fifoLink);
+    struct Case {
+        const char* name;
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {
+        {"fifo", fifo, 2},
+        {"link to a fifo", fifoLink, 2},
+        {"directory", folder, 2},
+        {"directory with its separator", folder + "/", 2},
+        {"character device", "/dev/null", 2},
+        {"link to a regular file", link, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        int code = -1;
+        EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(fifo, [&] { code = Load(c.path.c_str(), &bytes); }));
+        EXPECT_EQ(code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(bytes, "bytes");
         }
     }
 }

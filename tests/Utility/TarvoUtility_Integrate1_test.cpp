@@ -52,11 +52,30 @@ TEST(Integrate1Test, Romberg)
     EXPECT_FLOAT_EQ(Integrate1<float>::romberg_integral(1, 0.0f, 2.0f, SquareF, nullptr), 4.0f);
 }
 
-// Above order 16 the factor 4^(order - 1) no longer fits an int.
-TEST(Integrate1Test, RombergRefusesOrdersTheFactorCannotHold)
+namespace {
+
+// Counts the calls in the int behind data.
+double CountedExp(double x, void* data)
 {
-    EXPECT_EQ(Integrate1<double>::romberg_integral(17, 0.0, 1.0, Exp, nullptr), 0.0);
-    EXPECT_EQ(Integrate1<float>::romberg_integral(40, 0.0f, 1.0f, SquareF, nullptr), 0.0f);
+    ++*static_cast<int*>(data);
+    return std::exp(x);
+}
+
+} // namespace
+
+// Above order 16 the factor 4^(order - 1) no longer fits an int: such orders
+// are computed as order 16, which samples f at 2^15 + 1 points.
+TEST(Integrate1Test, RombergClampsOrdersAboveSixteen)
+{
+    for (int order : {16, 17, 40}) {
+        SCOPED_TRACE(order);
+        int calls = 0;
+        const double value = Integrate1<double>::romberg_integral(order, 0.0, 1.0, CountedExp, &calls);
+        EXPECT_EQ(calls, (1 << 15) + 1);
+        EXPECT_NEAR(value, std::exp(1.0) - 1.0, 1e-12);
+    }
+    EXPECT_EQ(Integrate1<float>::romberg_integral(40, 0.0f, 1.0f, SquareF, nullptr),
+              Integrate1<float>::romberg_integral(16, 0.0f, 1.0f, SquareF, nullptr));
     EXPECT_DEATH(Integrate1<double>::romberg_integral(0, 0.0, 1.0, Exp, nullptr), "iOrder > 0");
 }
 

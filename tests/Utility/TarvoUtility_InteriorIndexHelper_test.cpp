@@ -223,6 +223,39 @@ TEST(TileIdTest, IndexArrayCoversTheRectangle)
     EXPECT_TRUE(H::GetIndexArray(inverted, 5).empty());
 }
 
+// A request for more than s_max_index_count ids gets none instead of
+// exhausting memory; up to that count every id comes back.
+TEST(InteriorIndexHelperTest, IndexArrayIsBounded)
+{
+    // Tile centres at level 10, where tiles are square: columns and rows from 0.
+    const double edge = H::GetBoundSize(10);
+    const auto centre = [edge](double origin, int index) { return origin + (index + 0.5) * edge; };
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        const char* name;
+        int columns, rows;
+        size_t ids;
+    };
+    const Case cases[] = {
+        {"exactly the bound", 1024, 1024, 1u << 20},
+        {"one column more", 1025, 1024, 0},
+        {"one row more", 1024, 1025, 0},
+        {"a single long row", 2048, 1, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LonLatRect rect(centre(-pi / 2, c.rows - 1), centre(-pi / 2, 0), centre(-pi, c.columns - 1), centre(-pi, 0));
+        const std::vector<long long> ids = H::GetIndexArray(rect, 10);
+        ASSERT_EQ(ids.size(), c.ids);
+        if (!ids.empty()) {
+            EXPECT_EQ(ids.front(), H::Assemble(10, 0, 0));
+            EXPECT_EQ(ids.back(), H::Assemble(10, c.columns - 1, c.rows - 1));
+        }
+    }
+    LonLatRect world(pi / 2, -pi / 2, pi, -pi);
+    EXPECT_TRUE(H::GetIndexArray(world, 23).empty());
+}
+
 TEST(TileIdDeathTest, QuadrantOfTilesNotOneLevelApartStops)
 {
     EXPECT_DEATH(H::GetQuadrant(H::Assemble(2, 0, 0), H::Assemble(4, 0, 0)),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utility/TarvoUtility_Operator.h"
@@ -34,9 +36,50 @@ public:
 private:
     void Note(const char* hook, double time) { m_log.push_back(m_tag + " " + hook + " " + std::to_string(int(time))); }
 
+protected:
     Log& m_log;
     std::string m_tag;
     int m_runs;
+};
+
+// A recorder that, inside one of its hooks, acts on its own queue (removes
+// itself, clears the queue) and then goes on using its own members.
+class Reentrant : public Recorder {
+public:
+    using Action = std::function<void(Reentrant*)>;
+    Reentrant(Log& log, const char* name, int runs, const char* hook, Action action)
+        : Recorder(log, name, runs), m_hook(hook), m_action(std::move(action))
+    {
+    }
+    void SetOwner(tarvo::OperatorExecutant* owner) { m_executant = owner; }
+
+    void on_begin(double time) override
+    {
+        Recorder::on_begin(time);
+        Act("begin");
+    }
+    void on_execute(double time) override
+    {
+        Recorder::on_execute(time);
+        Act("execute");
+    }
+    void on_end(double time) override
+    {
+        Recorder::on_end(time);
+        Act("end");
+    }
+
+private:
+    void Act(const char* hook)
+    {
+        if (m_hook == hook) {
+            m_action(this);
+            m_log.push_back(m_tag + " still here");
+        }
+    }
+
+    std::string m_hook;
+    Action m_action;
 };
 
 template <typename Queue>
@@ -115,6 +158,73 @@ TEST(OperatorQueueTest, UnregisterClearAndDestructionDeleteOperators)
     queue.clear_operator();
     EXPECT_EQ(log, (Log{"e deleted", "f deleted"}));
     EXPECT_EQ(queue(1.0), 0);
+}
+
+namespace {
+
+// One tick of a queue holding a (ending after one run unless said), then x
+// acting on the queue from the hook named, then y.
+template <typename Queue>
+void ExpectHooksMayChangeTheirQueue()
+{
+    struct Case {
+        const char* name;
+        bool aFirst;  // a runs and ends first, so x's hook is its begin
+        const char* hook;
+        bool clear;  // clear the queue, else unregister x
+        int result;
+        Log log;
+    };
+    const Case cases[] = {
+        {"execute unregisters itself", false, "execute", false, 1, {"x execute 1", "x still here", "x deleted"}},
+        {"execute clears", false, "execute", true, -1,
+         {"x execute 1", "x still here", "x deleted", "y deleted"}},
+        {"end unregisters itself", false, "end", false, 1,
+         {"x execute 1", "x end 1", "x still here", "x deleted", "y begin 1"}},
+        {"end clears", false, "end", true, -1, {"x execute 1", "x end 1", "x still here", "x deleted", "y deleted"}},
+        {"begin unregisters itself", true, "begin", false, 1,
+         {"a execute 1", "a end 1", "a deleted", "x begin 1", "x still here", "x deleted"}},
+        {"begin clears", true, "begin", true, -1,
+         {"a execute 1", "a end 1", "a deleted", "x begin 1", "x still here", "x deleted", "y deleted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        Queue queue;
+        if (c.aFirst) {
+            queue += new Recorder(log, "a", 1);
+        }
+        queue += new Reentrant(log, "x", 1, c.hook, [&queue, &c](Reentrant* self) {
+            if (c.clear) {
+                queue.clear_operator();
+            } else {
+                queue -= self;
+            }
+        });
+        queue += new Recorder(log, "y", 1);
+        EXPECT_EQ(queue(1.0), c.result);
+        EXPECT_EQ(log, c.log);
+        // The queue goes on from there.
+        log.clear();
+        EXPECT_EQ(queue(2.0), c.result == -1 ? 0 : -1);
+    }
+}
+
+} // namespace
+
+TEST(OperatorQueueTest, HooksMayUnregisterTheirOperatorOrClearTheQueue)
+{
+    ExpectHooksMayChangeTheirQueue<tarvo::OperatorExecutant>();
+    ExpectHooksMayChangeTheirQueue<tarvo::OperatorOrderedExecutant>();
+
+    // The operator's own unregister_operator, through its executant.
+    Log log;
+    tarvo::OperatorExecutant queue;
+    Reentrant* x = new Reentrant(log, "x", -1, "execute", [](Reentrant* self) { self->unregister_operator(); });
+    x->SetOwner(&queue);
+    queue += x;
+    EXPECT_EQ(queue(1.0), -1);
+    EXPECT_EQ(log, (Log{"x execute 1", "x still here", "x deleted"}));
 }
 
 TEST(OperatorQueueTest, BaseOperatorKeepsTargetAndBeginTime)

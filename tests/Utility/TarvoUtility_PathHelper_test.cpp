@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ScratchFolder.h"
+#include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_PathHelper.h"
 
 using tarvo::DataBlock;
@@ -200,6 +201,19 @@ TEST_F(ScratchDir, FileCallsAndListings)
     std::vector<std::string> endings;
     EXPECT_TRUE(PathHelper::GetFilesRecursively(dir.c_str(), "son", endings));
     EXPECT_EQ(endings, (std::vector<std::string>{dir + "b.json"}));
+    // A folder named without its separator, or with '\\' ones, lists paths
+    // that open here.
+    for (const std::string& named : {m_dir, m_dir + "\\"}) {
+        SCOPED_TRACE(named);
+        std::vector<std::string> listed;
+        EXPECT_TRUE(PathHelper::GetFilesRecursively(named.c_str(), "son", listed));
+        ASSERT_EQ(listed, (std::vector<std::string>{dir + "b.json"}));
+        unsigned char* data = nullptr;
+        int size = 0;
+        EXPECT_EQ(TVO_GetDataFromLocal(listed[0].c_str(), data, size), 0);
+        EXPECT_EQ(size, 1);
+        delete[] data;
+    }
     std::vector<std::string> none;
     EXPECT_TRUE(PathHelper::GetFiles((m_dir + "/missing/").c_str(), "txt", none));
     EXPECT_TRUE(none.empty());
