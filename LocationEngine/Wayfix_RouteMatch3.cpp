@@ -64,7 +64,7 @@ bool RouteMatch3::GetNextMatchPosition(Vector3<double>& out)
 
 void RouteMatch3::Updata(const LocationResult& fix)
 {
-    // Nor does it switch the floor or count as an update.
+    // Such a fix switches no floor and counts as no update either.
     if (!HasPosition(fix)) {
         MatchIntoRoutePoints(fix, 1.3f);
         return;
