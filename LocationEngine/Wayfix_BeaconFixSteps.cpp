@@ -6,6 +6,7 @@
 #include "LocationEngine/Wayfix_MapData.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "Utility/TarvoUtility_LocationMath.h"
+#include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_Truncate.h"
 
 namespace tarvo {
@@ -72,6 +73,11 @@ Vector3<double> BeaconFixSteps::Candidate(ILocalizationTargetState* state, const
             continue;
         }
         const double w = Weight(marker, weighting);
+        // Below the stepped scale the weight is the largest double, which
+        // would make the centroid not a number.
+        if (w == TarvoMath<double>::s_max_real) {
+            continue;
+        }
         sumX += w * marker.m_x;
         sumY += w * marker.m_y;
         sumWeight += w;

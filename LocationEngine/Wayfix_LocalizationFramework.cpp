@@ -70,9 +70,9 @@ int LocalizationFramework::Initialize()
 template <bool Fingerprint, typename Evaluation>
 void LocalizationFramework::WireMode(Evaluation* evaluation)
 {
-    if (Fingerprint) {
-        Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX = true;
-    }
+    // Set at every launch: the flag outlives the engine, and the beacon keys
+    // of every other mode keep their prefix.
+    Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX = Fingerprint;
     SensorManager* sensors = new SensorManager();
     sensors->SetFramework(this);
     sensors->Initialize();

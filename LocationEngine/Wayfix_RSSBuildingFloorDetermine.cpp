@@ -76,7 +76,8 @@ bool RSSBuildingFloorDetermine::getFloor(std::vector<BeaconScanInfo>& scans, RSS
     const int best = bestEntry->first;
 
     const double t = static_cast<double>(scans.front().m_timestamp);
-    const double elapsed = (t - m_lastScanTime) / 1000.0;
+    // A scan dated before the previous one moves no score.
+    const double elapsed = t > m_lastScanTime ? (t - m_lastScanTime) / 1000.0 : 0.0;
     bool seen = false;
     for (FloorScoreEntity& entry : m_runningScores) {
         if (entry.m_floor == best) {

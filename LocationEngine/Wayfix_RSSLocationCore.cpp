@@ -4,6 +4,7 @@
 
 #include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
+#include "LocationEngine/Wayfix_StepCounter.h"
 #include "Utility/TarvoUtility_Math.h"
 #include "Utility/TarvoUtility_Object.h"
 
@@ -72,10 +73,12 @@ void RSSLocationCore::checkInOneTraceStep()
     }
     const double now = LocalizationHelper::getNow();
     const double interval = now - m_lastStepTime;
-    // A clock that stands still or went back gives no frequency.
+    // A clock that stands still or went back gives no frequency; a burst of
+    // steps walks no faster than the pedometer can count them.
     double length = m_lastStepLength;
     if (interval > 0.0) {
-        const double candidate = StepLength(1000.0 / interval);
+        const double shortest = static_cast<double>(StepCounter::s_minStepInterval);
+        const double candidate = StepLength(1000.0 / (interval < shortest ? shortest : interval));
         if (std::isfinite(candidate)) {
             length = candidate;
         }

@@ -1,5 +1,6 @@
 #include "LocationEngine/Wayfix_RouteMatch3.h"
 
+#include <cmath>
 #include <vector>
 
 namespace tarvo {
@@ -8,6 +9,15 @@ bool Comp3(const MatchPos& a, const MatchPos& b)
 {
     return Comp(a, b);
 }
+
+namespace {
+
+bool HasPosition(const LocationResult& fix)
+{
+    return std::isfinite(fix.m_x) && std::isfinite(fix.m_y);
+}
+
+} // namespace
 
 double getAngle3(const Vector3<double>& a, const Vector3<double>& b)
 {
@@ -27,7 +37,8 @@ RouteMatch3::~RouteMatch3()
 bool RouteMatch3::MatchLocationEx(const LocationResult& fix, float speed, Vector3<double>& out)
 {
     const RoutePolyline* polyline = m_currentPolyline;
-    if (polyline == nullptr) {
+    // A fix without a position would snap to the route's start.
+    if (polyline == nullptr || !HasPosition(fix)) {
         return false;
     }
     const double time = fix.m_time;
@@ -53,6 +64,11 @@ bool RouteMatch3::GetNextMatchPosition(Vector3<double>& out)
 
 void RouteMatch3::Updata(const LocationResult& fix)
 {
+    // Such a fix switches no floor and counts as no update either.
+    if (!HasPosition(fix)) {
+        MatchIntoRoutePoints(fix, 1.3f);
+        return;
+    }
     bool switched = false;
     if (SwitchFloorFromZ(fix, switched)) {
         if (switched && m_filter != nullptr) {

@@ -51,7 +51,7 @@ StepCounter::StepCounter()
       m_distance(0.0),
       m_speed(0.0),
       m_meanSpeed(0.0),
-      m_minStepInterval(333)
+      m_minStepInterval(s_minStepInterval)
 {
 }
 

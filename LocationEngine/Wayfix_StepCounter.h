@@ -90,6 +90,7 @@ public:
     static constexpr double s_gravity = 9.80665;
     static constexpr double s_varianceLow = 100.0;
     static constexpr double s_varianceHigh = 250.0;
+    static constexpr int32_t s_minStepInterval = 333;  // ms: two steps are at least this far apart
 
 private:
     // Window statistic and sensitivity from the sums over all values but the newest.

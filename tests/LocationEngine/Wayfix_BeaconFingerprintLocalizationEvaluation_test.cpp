@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "LocationEngine/Wayfix_ConfigOptions.h"
 #include "LocationEngine/Wayfix_FingerprintDataSet.h"
+#include "LocationEngine/Wayfix_RSSBuildingFloorDetermine.h"
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_MapData.h"
@@ -211,6 +213,27 @@ TEST_F(FingerprintEvaluationTest, ScanIsFilteredToKnownBeaconsAndSortedStrongest
     EXPECT_EQ(scans[1].m_fingerprintIndex, 0);
     EXPECT_EQ(scans[2].m_beaconId, "000001000001");
     EXPECT_EQ(scans[2].m_fingerprintIndex, 0);
+}
+
+TEST_F(FingerprintEvaluationTest, TheStrongestSampleDatesTheScan)
+{
+    Launch();
+    // Weakest first, the strongest heard a second after the others.
+    std::vector<BeaconScanInfo> scans = m_building.Scan(16.0, 0.0, 0, static_cast<long long>(g_now));
+    ASSERT_GE(scans.size(), 2u);
+    std::sort(scans.begin(), scans.end(),
+              [](const BeaconScanInfo& a, const BeaconScanInfo& b) { return a.m_rssi < b.m_rssi; });
+    scans.back().m_timestamp += 1000;
+    m_eval->OnBLEScanUpdated(scans);
+    const RSSBuildingFloorDetermine* floors = m_eval->GetEngine()->GetFloorDetermine();
+    ASSERT_EQ(floors->GetRunningScores().size(), 1u);
+    EXPECT_EQ(floors->GetRunningScores()[0].m_score, 3.0);
+
+    // Three seconds after the first scan's weakest samples, two after its strongest.
+    std::vector<BeaconScanInfo> later = m_building.Scan(16.0, 0.0, 0, static_cast<long long>(g_now) + 3000);
+    m_eval->OnBLEScanUpdated(later);
+    ASSERT_EQ(floors->GetRunningScores().size(), 1u);
+    EXPECT_DOUBLE_EQ(floors->GetRunningScores()[0].m_score, 3.0 + 1.5 * 2.0);
 }
 
 TEST_F(FingerprintEvaluationTest, ScansOfUnknownBeaconsOnlyOrEmptyProduceNothing)

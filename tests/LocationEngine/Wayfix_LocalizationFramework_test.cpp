@@ -128,7 +128,8 @@ TEST_F(LocalizationFrameworkTest, EachModeWiresItsEvaluationAndTheSensorManager)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX = false;
+        // What an earlier launch in this process left.
+        Singleton<LocationConfig>::Instance()->ZERO_BEACON_PREFIX = !c.zeroPrefix;
         OpenFramework engine;
         engine.Initialize();
         ConfigOptionsAsJSON options = MissingBuilding();

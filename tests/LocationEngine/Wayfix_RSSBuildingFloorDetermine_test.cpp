@@ -112,6 +112,39 @@ TEST(RSSBuildingFloorDetermineTest, RunningScoresGrowCapAndDecay)
     EXPECT_EQ(floors.GetRunningScores()[1].m_score, 0.0);
 }
 
+TEST(RSSBuildingFloorDetermineTest, AScanDatedBeforeThePreviousOneMovesNoScore)
+{
+    ScoreData data;
+    data.Add("F0", {{0, 10}});
+    data.Add("F1", {{1, 10}});
+    RSSBuildingFloorDetermine floors(&data.m_data);
+
+    struct Step {
+        const char* beacon;
+        long long time;
+        int floor;
+        double score;
+    };
+    const Step steps[] = {
+        {"F0", 100000, 0, 3.0},
+        {"F0", 102000, 0, 6.0},
+        {"F1", 61000, 0, 6.0},  // 41 s back: floor 1 enters, floor 0 keeps its score
+        {"F0", 60000, 0, 6.0},  // back again
+        {"F0", 62000, 0, 9.0},  // the gap counts from the scan before
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.time);
+        std::vector<BeaconScanInfo> scans = Scan({s.beacon}, s.time);
+        RSSFloorDetermineResult result;
+        ASSERT_TRUE(floors.getFloor(scans, result));
+        EXPECT_EQ(result.m_floor, s.floor);
+        EXPECT_DOUBLE_EQ(result.m_score, s.score);
+    }
+    ASSERT_EQ(floors.GetRunningScores().size(), 2u);
+    EXPECT_EQ(floors.GetRunningScores()[1].m_floor, 1);
+    EXPECT_DOUBLE_EQ(floors.GetRunningScores()[1].m_score, 1.0);
+}
+
 TEST(RSSBuildingFloorDetermineTest, ScanWithoutKnownBeaconsChangesNothing)
 {
     ScoreData data;

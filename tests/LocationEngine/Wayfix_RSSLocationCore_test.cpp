@@ -92,9 +92,16 @@ TEST_F(CoreTest, StepLengthFollowsTheStepFrequency)
         {0.0, 0.5228355704},       // no frequency: the previous length stays
         {-3000.0, 0.5228355704},   // clock went back
         {500.0, 0.5228355704},
+        // Steps closer than the pedometer's shortest interval walk as if 333 ms apart.
+        {1.0, 0.6744535163459459},
+        {100.0, 0.6744535163459459},
+        {332.0, 0.6744535163459459},
+        {334.0, 0.6730943967473053},
+        {400.0, 0.5984175704},
     };
     double lat = 39.9;
     double variance = 1.0;
+    double total = 0.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
         g_now += c.gap == 1.0e6 ? 0.0 : c.gap;
@@ -106,14 +113,14 @@ TEST_F(CoreTest, StepLengthFollowsTheStepFrequency)
         EXPECT_EQ(step.m_time, g_now);
         EXPECT_EQ(m_core.m_lastStepTime, g_now);
         lat = m_core.m_traceLatitude;
+        total += c.length;
         variance += 0.5;
         EXPECT_EQ(m_core.m_variance, variance);
         EXPECT_EQ(m_core.m_traceLongitude, 116.3);
     }
-    EXPECT_NEAR(m_core.m_traceLatitude - 39.9, 0.22065873439999997 / 0.5228355704 * kStepNorth + 4 * kStepNorth,
-                1e-12);
-    EXPECT_EQ(m_core.m_stepCount, 5);
-    EXPECT_DOUBLE_EQ(m_core.m_totalLength, 0.22065873439999997 + 4 * 0.5228355704);
+    EXPECT_NEAR(m_core.m_traceLatitude - 39.9, total / 0.5228355704 * kStepNorth, 1e-12);
+    EXPECT_EQ(m_core.m_stepCount, 10);
+    EXPECT_DOUBLE_EQ(m_core.m_totalLength, total);
 }
 
 TEST_F(CoreTest, HeadingsThatAreNotNumbersAreIgnored)

@@ -333,3 +333,43 @@ TEST_F(MatcherTest, NoCandidateWhileWarmingUpGivesTheDefault)
     EXPECT_FALSE(r.m_alongWay);
     EXPECT_EQ(m_matcher.m_phase, 1);
 }
+
+TEST_F(MatcherTest, ThresholdsOfTheTrustMachine)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> points;  // metres north, each an exact match of the scan
+        int phase;
+        float radius;
+        double at;  // the fusion's position, metres north
+        bool started;
+        double accuracy;
+    };
+    const Case cases[] = {
+        {"coarse fix: spread below 1000 m", {0.0, 985.0}, 0, 10.0f, 0.0, true, 0.5},
+        {"coarse fix: spread above 1000 m", {0.0, 1015.0}, 0, 10.0f, 0.0, true, 3000.0},
+        {"tracking: spread just below twice the radius", {-9.9, 9.9}, 4, 10.0f, 0.0, false, 3.0},
+        {"tracking: a candidate exactly at the radius is kept", {0.0}, 4, 0.0f, 0.0, true, 40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BTRssData data;
+        data.m_floors.push_back(new FloorObject());
+        data.m_floors[0]->m_ways.push_back(new RSSFingerPrintWay());
+        for (double north : c.points) {
+            data.m_floors[0]->m_ways[0]->m_points.push_back(MakePoint(kLon, Lat(north), {{"A", -60}, {"B", -70}}));
+        }
+        RSSLocationDetermine matcher;
+        matcher.setDataBase(&data);
+        matcher.clean();
+        matcher.m_phase = c.phase;
+        matcher.m_searchRadius = c.radius;
+        RSSLocationCore fusion;
+        fusion.m_floor = 0;
+        fusion.m_outputX = kLon;
+        fusion.m_outputY = Lat(c.at);
+        fusion.m_restart = c.started;
+        std::vector<BeaconScanInfo> scans = Scan({{"A", -60}, {"B", -70}});
+        EXPECT_EQ(matcher.checkInScanResultAndProcess(scans, &fusion).m_accuracy, c.accuracy);
+    }
+}

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
 #include "LocationEngine/Wayfix_FingerprintDataSet.h"
+#include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "Utility/TarvoUtility_OS.h"
 #include "sitepos_android_log.h"
 
@@ -147,6 +149,60 @@ TEST_F(EngineTest, HugeScanAgeSaturatesTheDelay)
     EXPECT_TRUE(std::isfinite(core->m_traceLatitude));
     EXPECT_TRUE(std::isfinite(core->m_traceLongitude));
     EXPECT_TRUE(std::isfinite(core->m_variance));
+}
+
+// A replay sets the engine's clock (getNow) far from the system time: the
+// delay of a scan and the steps follow the replayed time, the reported fix
+// times the system clock.
+TEST_F(EngineTest, DelayAndStepsReadTheReplayedClockResultsTheSystemClock)
+{
+    struct Replay {
+        explicit Replay(long long t)
+        {
+            LocalizationHelper::setIsSimulate(true);
+            LocalizationHelper::updateCurrentTime(t);
+        }
+        ~Replay()
+        {
+            LocalizationHelper::setIsSimulate(false);
+            LocalizationHelper::updateCurrentTime(0);
+        }
+    };
+    long long replayed = 5000000000000LL;
+    Replay replay(replayed);
+    auto scanNow = [&]() {
+        std::vector<BeaconScanInfo> scans = Scan(replayed);
+        m_engine.checkInScanResult(scans);
+    };
+    scanNow();  // coarse fix
+    replayed += 1000;
+    LocalizationHelper::updateCurrentTime(replayed);
+    scanNow();  // fine fix: tracking from the next scan on
+    ASSERT_EQ(m_receiver.m_results.size(), 2u);
+    EXPECT_EQ(m_receiver.m_results[1].m_time, g_now);
+
+    for (int i = 0; i < 8; ++i) {
+        replayed += 500;
+        LocalizationHelper::updateCurrentTime(replayed);
+        m_engine.checkInOneTraceStep(static_cast<double>(replayed));
+    }
+    const std::deque<StepInfo> steps = m_engine.GetAPI()->GetCore()->GetSteps();
+    ASSERT_EQ(steps.size(), 8u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].m_time, static_cast<double>(replayed) - 500.0 * static_cast<double>(7 - i));
+    }
+    EXPECT_DOUBLE_EQ(steps.back().m_length, 0.5228355704);  // 500 ms apart on the replayed clock
+
+    // Processed as it is heard (no delay), the scan is dated 2500 ms back:
+    // it corrects the trace at the step taken then.
+    scanNow();
+    const std::deque<StepInfo>& corrected = m_engine.GetAPI()->GetCore()->GetSteps();
+    ASSERT_EQ(corrected.size(), 8u);
+    EXPECT_EQ(corrected[2].m_time, static_cast<double>(replayed) - 2500.0);
+    EXPECT_LT(corrected[2].m_variance, steps[2].m_variance);
+    EXPECT_EQ(corrected[1].m_variance, steps[1].m_variance);
+    ASSERT_EQ(m_receiver.m_results.size(), 11u);
+    EXPECT_EQ(m_receiver.m_results.back().m_time, g_now);
 }
 
 TEST_F(EngineTest, StepsAreReportedAlsoBeforeTheFirstFix)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,16 +169,22 @@ TEST(RouteMatch3Test, AJumpAcrossTwoSegmentsMovesOnlyByTheBoundedStep)
         double firstNorth;  // < 0: no fix before
         double dt;
         double north;  // where the key lands on the first segment
+        bool restart;  // stopped and started again after the first fix
     } cases[] = {
-        {"first match after the start: 200 ms", -1, 0, 1.3f * 0.2},
-        {"one second", 5, 1000, 5 + 1.3f * 1.0},
-        {"ten seconds: capped at 2.5 m", 5, 10000, 7.5},
+        {"first match after the start: 200 ms", -1, 0, 1.3f * 0.2, false},
+        {"one second", 5, 1000, 5 + 1.3f * 1.0, false},
+        {"ten seconds: capped at 2.5 m", 5, 10000, 7.5, false},
+        {"ten seconds, but a stop forgot the match: 200 ms", 5, 10000, 1.3f * 0.2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Started s(RouteFixture::Default());
         if (c.firstNorth >= 0) {
             s.matcher.Updata(Fix(0, c.firstNorth, 3, 1000));
+        }
+        if (c.restart) {
+            s.matcher.StopRouteMatch();
+            s.matcher.StartRouteMatch(RouteFixture::Default().Json().c_str());
         }
         s.matcher.Updata(Fix(13, 2, 3, 1000 + c.dt));
         const Vector3<double> matched = MatchedMetres(s.matcher);
@@ -215,6 +223,8 @@ TEST(RouteMatch3Test, PerfectMatchNeedsAllFourTests)
         bool perfect;
     } cases[] = {
         {0.5, 1.2, 20, true},
+        {0.5, 1.2, 54.9f, true},   // the heading within 45 degrees of the segment
+        {0.5, 1.2, 55.1f, false},
         {0.5, 1.2, 350, false},  // 340 degrees apart: not wrapped
         {0.5, 0.9, 20, false},   // second not twice as far
         {1.0, 3.0, 20, false},   // not within a metre
@@ -228,6 +238,107 @@ TEST(RouteMatch3Test, PerfectMatchNeedsAllFourTests)
         EXPECT_EQ(s.matcher.isPerfectMatch(&best, &second, Fix(0, 0, 0, 0, 5, c.heading)), c.perfect);
     }
     EXPECT_TRUE(s.matcher.isPerfectMatch(&best, nullptr, start));
+}
+
+// East, south, then a segment whose bearing lies just within or just beyond
+// 110 degrees of the first: a fix beside it while the key is on the first
+// segment is two segments away and no perfect match (it turns 100 or more).
+TEST(RouteMatch3Test, ATurnOf110DegreesOrLessIsFollowed)
+{
+    const double rad = 0.0174532925199432957692;
+    const struct {
+        double bearing;
+        bool followed;
+    } cases[] = {{90 + 109.5, true}, {90 + 110.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bearing);
+        const double midEast = 10 + 5 * std::sin(c.bearing * rad);
+        const double midNorth = -10 + 5 * std::cos(c.bearing * rad);
+        Started s(OneFloor(0, {{0, 0}, {10, 0}, {10, -10}, {10 + 10 * std::sin(c.bearing * rad),
+                                                              -10 + 10 * std::cos(c.bearing * rad)}}));
+        s.matcher.Updata(Fix(2, 0.5, 0, 1000));
+        s.matcher.Updata(Fix(midEast, midNorth, 0, 2000));
+        const Vector3<double> matched = MatchedMetres(s.matcher);
+        EXPECT_NEAR(matched.x, c.followed ? midEast : 2 + 1.3f, kMetreTolerance);
+        EXPECT_NEAR(matched.y, c.followed ? midNorth : 0.0, kMetreTolerance);
+    }
+}
+
+TEST(RouteMatch3Test, EveryFloorChangeRestartsTheUpdateCountFoundOrNot)
+{
+    Started s(RouteFixture::Default());
+    const struct {
+        float floor;
+        int count;
+        int currentFloor;
+    } steps[] = {
+        {1, 1, 1}, {1, 2, 1}, {1, 3, 1},
+        {7, 1, 1},  // no polyline: the count starts over, the floor stays
+        {7, 1, 1},  // still another floor than the current one
+        {1, 2, 1},
+        {3, 1, 3},
+    };
+    double time = 0.0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "floor " << step.floor << " at " << time);
+        s.matcher.Updata(Fix(0, 5, step.floor, time += 1000));
+        EXPECT_EQ(s.matcher.GetUpdateCounter(), step.count);
+        EXPECT_EQ(s.matcher.GetCurrentFloor(), step.currentFloor);
+    }
+}
+
+// A fix whose position is not a number (or not finite) is not matched: it
+// would snap to the route's start. It switches no floor and leaves the keys
+// and the time of the last match as they were.
+TEST(RouteMatch3Test, AFixWithoutAPositionIsNotMatched)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    double lon = 0.0;
+    double lat = 0.0;
+    sitepos_test::RouteMetresToDegrees(0, 5, lon, lat);
+    const struct {
+        const char* name;
+        double x, y;
+        float floor;
+    } cases[] = {
+        {"longitude not a number", nan, lat, 3},
+        {"latitude not a number", lon, nan, 3},
+        {"both, on a floor with another polyline", nan, nan, 1},
+        {"infinite longitude", inf, lat, 3},
+        {"infinite latitude", lon, -inf, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s(RouteFixture::Default());
+        s.matcher.Updata(Fix(0, 5, 3, 1000));
+        const RoutePolyline* polyline = s.matcher.GetCurrentPolyline();
+        const double keys[] = {s.matcher.GetPreviousKey(), s.matcher.GetCurrentKey(), s.matcher.GetInterpolatedKey()};
+        const int counter = s.matcher.GetInterpolationCounter();
+
+        LocationResult bad = Fix(0, 5, c.floor, 9000);
+        bad.m_x = c.x;
+        bad.m_y = c.y;
+        Vector3<double> out(9, 9, 9);
+        EXPECT_FALSE(s.matcher.MatchLocationEx(bad, 1.3f, out));
+        EXPECT_EQ(out, Vector3<double>(9, 9, 9));
+        s.matcher.Updata(bad);
+        const std::vector<Vector3<double>>& points = s.matcher.GetRoutePoints();
+        EXPECT_EQ(0, std::memcmp(&points[0], &points[1], sizeof points[0]));
+        EXPECT_EQ(0, std::memcmp(&points[0].x, &c.x, sizeof c.x));
+        EXPECT_EQ(0, std::memcmp(&points[0].y, &c.y, sizeof c.y));
+        EXPECT_EQ(points[0].z, 0.0);
+        EXPECT_EQ(s.matcher.GetCurrentPolyline(), polyline);
+        EXPECT_EQ(s.matcher.GetCurrentFloor(), 3);
+        EXPECT_EQ(s.matcher.GetPreviousKey(), keys[0]);
+        EXPECT_EQ(s.matcher.GetCurrentKey(), keys[1]);
+        EXPECT_EQ(s.matcher.GetInterpolatedKey(), keys[2]);
+        EXPECT_EQ(s.matcher.GetInterpolationCounter(), counter);
+
+        // Two segments away one second after the last match: the bounded step of one second.
+        s.matcher.Updata(Fix(13, 2, 3, 2000));
+        EXPECT_NEAR(MatchedMetres(s.matcher).y, 5 + 1.3f, kMetreTolerance);
+    }
 }
 
 TEST(RouteMatch3Test, StartingAgainReplacesTheRouteAndARefusedRouteChangesNothing)
