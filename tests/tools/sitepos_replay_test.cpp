@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,70 +14,28 @@
 #include <vector>
 
 #include "support/BuildingFixture.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
 const std::string kExamples = std::string(SITEPOS_SOURCE_DIR) + "/examples";
-const std::string kBuilding = kExamples + "/building/7001";
+const std::string kBuilding = kExamples + "/7001";
 const std::string kRecording = kExamples + "/recording.db";
 const std::string kWalk = kExamples + "/walk.jsonl";
 
 // The sample building's footprint: its regions, 10 m west of the first beacon
 // to 75 m east of it, 3 m either side of the corridors (degrees, rounded outward).
-const double kWest = 116.3973828;
-const double kEast = 116.3983783;
-const double kSouth = 39.9086728;
-const double kNorth = 39.9087272;
+const double kWest = 116.3973830;
+const double kEast = 116.3983774;
+const double kSouth = 39.9086730;
+const double kNorth = 39.9087270;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using sitepos_test::FileText;
+using sitepos_test::ProgramRun;
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the program in dir with its output in files, so that neither pipe can fill.
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dir)
 {
-    sitepos_test::TempDir io;
-    const std::string out = io.File("out");
-    const std::string err = io.File("err");
-    std::vector<std::string> argv = {SITEPOS_REPLAY_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (std::string& a : argv) {
-        cargs.push_back(&a[0]);
-    }
-    cargs.push_back(nullptr);
-    ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        // Inside libsitepos.so operator new and delete are the library's own
-        // and not exported, while std::string code compiled into libstdc++
-        // allocates with the process's operator new; both end in malloc and
-        // free, but AddressSanitizer reports the pair as mismatched.
-        const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":alloc_dealloc_mismatch=0").c_str(), 1);
-        execv(cargs[0], cargs.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.out = FileText(out);
-    run.err = FileText(err);
-    return run;
+    return sitepos_test::RunProgram(SITEPOS_REPLAY_PROGRAM, args, dir);
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& args)
@@ -124,7 +76,7 @@ void ExpectTheWalk(const std::vector<Json::Value>& fixes, const std::string& wha
         EXPECT_GE(fix["time"].asInt64(), previous) << what;
         previous = fix["time"].asInt64();
         floors.insert(fix["floor"].asInt());
-        for (const char* member : {"heading", "accuracy", "locationState", "triggerState"}) {
+        for (const char* member : {"heading", "eventType", "locationState", "triggerState"}) {
             EXPECT_TRUE(fix[member].isNumeric()) << what << ": " << member;
         }
         EXPECT_TRUE(fix["checkPoint"].isObject()) << what;
@@ -231,9 +183,9 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         {{building, kBuilding, "--recording", kRecording, "--speed", "fast"}, 2, "--speed needs a positive number"},
         {{building, kBuilding, "--recording", kRecording, "--record", "-1"}, 2, "--record needs"},
         {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
-        {{building, kBuilding, "--verbose"}, 2, "unknown argument --verbose"},
+        {{building, kBuilding, "--fast"}, 2, "unknown argument --fast"},
         {{building, dir.File("nowhere"), "--scans", walk}, 1, "does not exist"},
-        {{building, kExamples + "/building", "--scans", walk}, 1, "has no readable building.psf"},
+        {{building, kExamples, "--scans", walk}, 1, "has no readable examples.psf"},
         {{building, kBuilding, "--scans", dir.File("missing.jsonl")}, 1, "does not exist or cannot be read"},
         {{building, kBuilding, "--recording", missing}, 1, "does not exist or cannot be read"},
         {{building, kBuilding, "--recording", kExamples + "/sample.json"}, 1, "not a recording database"},
