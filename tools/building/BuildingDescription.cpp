@@ -558,15 +558,8 @@ bool ReadDescription(const Json::Value& root, Description& d, std::string& error
     }
     ReadFloors(r, root, d);
     ReadParameters(r, root, d);
-    // Positions need the origin; floors are checked against the floor list.
-    if (hasOrigin) {
-        const LocalFrame frame(d.originLon, d.originLat);
-        ReadBeacons(r, root, frame, d);
-    } else if (root.isMember("beacons")) {
-        r.Fail("beacons", "cannot be placed without a valid \"origin\"");
-    } else {
-        r.Fail("beacons", "missing");
-    }
+    // Without a valid origin the beacons are still checked, at origin (0, 0).
+    ReadBeacons(r, root, LocalFrame(d.originLon, d.originLat), d);
     ReadRegions(r, root, "regions", false, d, d.regions);
     ReadRegions(r, root, "triggers", true, d, d.triggers);
     ReadSurvey(r, root, d);
