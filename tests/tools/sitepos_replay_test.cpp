@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +462,24 @@ TEST(SitePosReplayTest, ALongRecordedGapIsReportedAndItsWaitCapped)
     for (const Json::Value& fix : fixes) {
         EXPECT_TRUE(fix["heading"].isNull() || fix["heading"].isNumeric()) << fix.toStyledString();
     }
+}
+
+TEST(SitePosReplayTest, ScanLinesArePacedByTheirTimesWithASpeed)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    // Three gaps of 1 s, then one of 200 s, whose wait at speed 10 is capped.
+    std::ofstream(dir.File("paced.jsonl")) << ScanLine(kStart, 1) << ScanLine(kStart + 1000, 1)
+                                           << ScanLine(kStart + 2000, 1) << ScanLine(kStart + 3000, 1)
+                                           << ScanLine(kStart + 203000, 1);
+    const auto begin = std::chrono::steady_clock::now();
+    const ProgramRun run = RunProgram({"--building", building, "--scans", dir.File("paced.jsonl"), "--speed", "10"});
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("paced.jsonl:5: a gap of 200000 ms would wait 20 s at speed 10; waiting 10 s"),
+              std::string::npos)
+        << run.err;
+    EXPECT_GE(took, std::chrono::milliseconds(10300));
 }
 
 } // namespace
