@@ -426,15 +426,24 @@ TEST(SitePosReplayTest, RefusesRecordedTimesOutOfRangeNamingTheRow)
 {
     sitepos_test::TempDir dir;
     const std::string building = MakeSite(dir);
+    sitepos_test::RecordingFile late = SiteRecording(9223372036854775807LL - 3);
+    sitepos_test::RecordingFile early = SiteRecording(-4);
+    // Rows the replay sleeps before, though the engine does not get them here.
+    sitepos_test::RecordingFile gps = SiteRecording(kStart + 6000);
+    gps.gps.push_back(sitepos_test::ValuesRow{1, 1, std::string("<116.3><39.9><1>"), 1, 0, 0, -5});
+    sitepos_test::RecordingFile wifi = SiteRecording(kStart + 6000);
+    wifi.wifi.push_back(sitepos_test::WifiRow{7, 1, std::string("ssid"), 0, 0, 9007199254740993LL});
     const struct {
-        long long time;
+        const sitepos_test::RecordingFile& file;
         const char* message;
     } cases[] = {
-        {9223372036854775807LL - 3, "ble_data row 16 has the time 9223372036854775805; times are milliseconds from 0 to 2^53"},
-        {-4, "ble_data row 16 has the time -3"},
+        {late, "ble_data row 16 has the time 9223372036854775805; times are milliseconds from 0 to 2^53"},
+        {early, "ble_data row 16 has the time -3"},
+        {gps, "gps_data row 1 has the time -5"},
+        {wifi, "wifi_data row 7 has the time 9007199254740993"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(sitepos_test::WriteRecording(dir.File("r.db"), SiteRecording(c.time)));
+        ASSERT_TRUE(sitepos_test::WriteRecording(dir.File("r.db"), c.file));
         const ProgramRun run = RunProgram({"--building", building, "--recording", dir.File("r.db")});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

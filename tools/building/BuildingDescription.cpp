@@ -489,7 +489,7 @@ void ReadWalk(Reader& r, const Json::Value& root, Description& d)
     w.given = true;
     const Json::Value& v = *walk;
     const auto optional = [&](const char* name) { return v.isMember(name); };
-    if (optional("record")) r.Whole(v, "walk", "record", true, 1, 1000000000, w.record);
+    if (optional("record")) r.Whole(v, "walk", "record", true, 1, 1000, w.record);
     if (optional("start")) r.Whole(v, "walk", "start", true, 0, kMaxStart, w.start);
     if (optional("speed")) r.Number(v, "walk", "speed", true, 0.05, 20.0, w.speed);
     if (optional("cadence")) r.Number(v, "walk", "cadence", true, 0.0, 10.0, w.cadence);

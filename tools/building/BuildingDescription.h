@@ -2,7 +2,7 @@
 #define SITEPOS_BUILDING_BUILDINGDESCRIPTION_H
 
 // A building written from a small JSON description (the format is in the
-// README; examples/sample.json uses every member). Everything is computed
+// README; examples/sample.json is the full example). Everything is computed
 // from the description and a seeded generator, so the same description always
 // gives the same files.
 //

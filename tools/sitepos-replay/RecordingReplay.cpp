@@ -160,11 +160,14 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
         error = "recording " + path + " cannot be opened";
         return false;
     }
-    std::vector<long long> times;
+    std::vector<long long> times;  // of every sample the replay sleeps before
+    long long delivered = 0;       // the samples that reach the queue
     std::string badRow;
     // Columns by position, as the replay reads them: ble_data 5 the
-    // advertisement, 8 the time; sensor_data 2 the sensor type, 5 the time.
-    auto rows = [&](const std::string& table, bool (*used)(sqlite3_stmt*), int timeColumn) {
+    // advertisement, 8 the time; wifi_data 4 the time; gps_data and
+    // sensor_data 2 the type, 5 the time.
+    auto rows = [&](const std::string& table, bool (*kept)(sqlite3_stmt*), bool (*queued)(sqlite3_stmt*),
+                    int timeColumn) {
         const std::string sql = "SELECT * FROM " + table + " WHERE rid=" + std::to_string(record);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -172,7 +175,7 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
             return false;
         }
         while (badRow.empty() && sqlite3_step(stmt) == SQLITE_ROW) {
-            if (sqlite3_column_count(stmt) <= timeColumn || !used(stmt)) {
+            if (sqlite3_column_count(stmt) <= timeColumn || !kept(stmt)) {
                 continue;
             }
             // A time stored as a real or a text is read as the replay reads it, a 64-bit integer.
@@ -183,9 +186,16 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
                          Text(stmt, timeColumn) + "; times are milliseconds from 0 to 2^53";
             }
             times.push_back(time);
+            delivered += queued(stmt) ? 1 : 0;
         }
         sqlite3_finalize(stmt);
         return true;
+    };
+    const auto all = [](sqlite3_stmt*) { return true; };
+    const auto none = [](sqlite3_stmt*) { return false; };
+    const auto motion = [](sqlite3_stmt* stmt) {
+        const int type = sqlite3_column_int(stmt, 2);
+        return type == 1 || type == 3;
     };
     const bool ok = rows("ble_data",
                          [](sqlite3_stmt* stmt) {
@@ -193,13 +203,13 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
                              return blob != nullptr && sqlite3_column_bytes(stmt, 5) >= 60 &&
                                     ((blob[9] == 0xAB && blob[10] == 0x81) || (blob[9] == 0xFD && blob[10] == 0xA5));
                          },
-                         8) &&
-                    rows("sensor_data",
-                         [](sqlite3_stmt* stmt) {
-                             const int type = sqlite3_column_int(stmt, 2);
-                             return type == 1 || type == 3;
-                         },
-                         5);
+                         all, 8) &&
+                    rows("sensor_data", motion, all, 5);
+    // Wi-Fi and GPS rows are replayed too, though not fed to the engine here.
+    if (ok) {
+        rows("wifi_data", all, none, 4);
+        rows("gps_data", all, none, 5);
+    }
     sqlite3_close(db);
     if (!ok) {
         error = "recording " + path + " is not a recording database (no ble_data or sensor_data table)";
@@ -210,7 +220,7 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
         return false;
     }
     std::sort(times.begin(), times.end());
-    summary.samples = static_cast<long long>(times.size());
+    summary.samples = delivered;
     summary.firstTime = times.empty() ? 0 : times.front();
     summary.longestGapMs = 0;
     for (size_t i = 1; i < times.size(); ++i) {
