@@ -109,7 +109,8 @@ int ReadScans(const Options& options, EngineHost& host)
         // isInt64 first: asInt64 throws for a whole number beyond its range.
         const Json::Value& t = v["time"];
         if (!t.isIntegral() || !t.isInt64() || t.asInt64() < 0 || t.asInt64() > kMaxTimeMs) {
-            const std::string hint = t.isNumeric() && t.asDouble() >= 1e15 ? " (it looks like nanoseconds)" : "";
+            const double d = t.isNumeric() ? t.asDouble() : 0.0;
+            const std::string hint = d >= 1e17 && d < 1e20 ? " (it looks like nanoseconds)" : "";
             return bad("\"time\" must be a whole number of milliseconds from 0 to 2^53" + hint);
         }
         const long long time = t.asInt64();
