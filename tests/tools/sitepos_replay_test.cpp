@@ -156,8 +156,9 @@ TEST(SitePosReplayTest, HelpDescribesTheOptions)
 {
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--building", "--recording", "--record", "--scans", "--mode", "--speed"}) {
-        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const char* text : {"--building", "--recording", "--record", "--scans", "--mode", "--speed", "--verbose",
+                             "read the system clock", "only --speed 1 reproduces the live road", "eventType"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run.err, "");
 }
@@ -465,11 +466,12 @@ TEST(SitePosReplayTest, ALongRecordedGapIsReportedAndItsWaitCapped)
     EXPECT_NE(run.err.find("no sample for 10 s: the replay ends at the long gap, after 20 of 23 samples"),
               std::string::npos)
         << run.err;
-    // Fixes before the gap, each a valid JSON line whatever the orientation held.
+    // Fixes before the gap, each a valid JSON line: the heading of orientation
+    // samples that are no numbers is null.
     const std::vector<Json::Value> fixes = Lines(run.out);
     EXPECT_FALSE(fixes.empty());
     for (const Json::Value& fix : fixes) {
-        EXPECT_TRUE(fix["heading"].isNull() || fix["heading"].isNumeric()) << fix.toStyledString();
+        EXPECT_TRUE(fix["heading"].isNull()) << fix.toStyledString();
     }
 }
 
