@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the native host sitepos-replay on the shipped sample: the building
-# examples/building/7001 and the walk recorded in examples/recording.db,
+# examples/7001 and the walk recorded in examples/recording.db,
 # replayed through the engine in the default mode. Installs missing Debian
 # packages and builds what is needed first (in build/normal, log in
 # build/run-sample.log). Further arguments go to the program, for example
@@ -33,4 +33,4 @@ for arg in "$@"; do
     fi
 done
 # shellcheck disable=SC2086
-exec build/normal/tools/sitepos-replay --building examples/building/7001 $input "$@"
+exec build/normal/tools/sitepos-replay --building examples/7001 $input "$@"

@@ -9,9 +9,10 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/BuildingFixture.h"
-#include "support/SampleData.h"
+#include "building/BuildingDescription.h"
 
 namespace {
 
@@ -60,11 +61,12 @@ TEST(SampleDataTest, RegeneratingGivesTheCommittedFiles)
 {
     sitepos_test::TempDir out;
     std::string error;
-    ASSERT_TRUE(sitepos_test::WriteSampleData(kExamples + "/sample.json", out.Path(), error)) << error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(sitepos_building::WriteBuilding(kExamples + "/sample.json", out.Path(), written, error)) << error;
 
     std::set<std::string> expected = {"sample.json"};
     uintmax_t total = 0;
-    for (const std::string& name : sitepos_test::SampleFileNames("7001")) {
+    for (const std::string& name : written) {
         expected.insert(name);
         const std::string committed = kExamples + "/" + name;
         const std::string fresh = out.File(name);
@@ -85,29 +87,6 @@ TEST(SampleDataTest, RegeneratingGivesTheCommittedFiles)
     }
     EXPECT_EQ(present, expected);
     EXPECT_LT(total, 1000000u) << "the sample must stay small";
-}
-
-TEST(SampleDataTest, RefusesABrokenDescription)
-{
-    sitepos_test::TempDir out;
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"[1, 2]", "is not a JSON object"},
-        {"{ \"buildingId\": 7001 }", "\"buildingId\" must be a text"},
-        {"{ \"buildingId\": \"1\", \"origin\": [1] }", "\"origin\" must hold 2 numbers"},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(sitepos_test::WriteFileBytes(out.File("d.json"),
-                                                 sitepos_test::Bytes(c.text, c.text + std::string(c.text).size())));
-        std::string error;
-        EXPECT_FALSE(sitepos_test::WriteSampleData(out.File("d.json"), out.File("o"), error)) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
-    std::string error;
-    EXPECT_FALSE(sitepos_test::WriteSampleData(out.File("missing.json"), out.File("o"), error));
-    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 } // namespace

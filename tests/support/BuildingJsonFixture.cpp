@@ -1,7 +1,5 @@
 #include "support/BuildingJsonFixture.h"
 
-#include <fstream>
-
 namespace sitepos_test {
 
 namespace {
@@ -107,13 +105,6 @@ void BuildingJsonFixture::WriteFiles(const std::string& buildingDir) const
             WriteTextFile(buildingDir + "/" + file.name, file.text);
         }
     }
-}
-
-bool WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
 }
 
 } // namespace sitepos_test

@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "building/BuildingFiles.h"
+
 namespace sitepos_test {
 
 struct BuildingJsonFixture {
@@ -34,8 +36,7 @@ struct BuildingJsonFixture {
     void WriteFiles(const std::string& buildingDir) const;
 };
 
-// Writes text to path, replacing the file; false when it cannot be written.
-bool WriteTextFile(const std::string& path, const std::string& text);
+using sitepos_files::WriteTextFile;
 
 } // namespace sitepos_test
 

@@ -228,8 +228,7 @@ void PositioningBuilding::WriteFiles(const std::string& resDir) const
 
 int PositioningBuilding::PathLossRssi(double metres, int floorsBetween)
 {
-    const double d = std::max(metres, 0.1);
-    return static_cast<int>(std::lround(-59.0 - 20.0 * std::log10(d) - 15.0 * floorsBetween));
+    return sitepos_files::PathLossRssi(metres, floorsBetween);
 }
 
 std::vector<tarvo::BeaconScanInfo> PositioningBuilding::Scan(double east, double north, int floor,

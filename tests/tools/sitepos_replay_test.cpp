@@ -3,13 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-
-#include <fcntl.h>
-
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,71 +15,31 @@
 #include <string>
 #include <vector>
 
+#include "Utility/TarvoUtility_LocationMath.h"
 #include "support/BuildingFixture.h"
+#include "support/ProgramRun.h"
+#include "support/RecordingFixture.h"
 
 namespace {
 
 const std::string kExamples = std::string(SITEPOS_SOURCE_DIR) + "/examples";
-const std::string kBuilding = kExamples + "/building/7001";
+const std::string kBuilding = kExamples + "/7001";
 const std::string kRecording = kExamples + "/recording.db";
 const std::string kWalk = kExamples + "/walk.jsonl";
 
 // The sample building's footprint: its regions, 10 m west of the first beacon
 // to 75 m east of it, 3 m either side of the corridors (degrees, rounded outward).
-const double kWest = 116.3973828;
-const double kEast = 116.3983783;
-const double kSouth = 39.9086728;
-const double kNorth = 39.9087272;
+const double kWest = 116.3973830;
+const double kEast = 116.3983774;
+const double kSouth = 39.9086730;
+const double kNorth = 39.9087270;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using sitepos_test::FileText;
+using sitepos_test::ProgramRun;
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the program in dir with its output in files, so that neither pipe can fill.
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dir)
 {
-    sitepos_test::TempDir io;
-    const std::string out = io.File("out");
-    const std::string err = io.File("err");
-    std::vector<std::string> argv = {SITEPOS_REPLAY_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (std::string& a : argv) {
-        cargs.push_back(&a[0]);
-    }
-    cargs.push_back(nullptr);
-    ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        // Inside libsitepos.so operator new and delete are the library's own
-        // and not exported, while std::string code compiled into libstdc++
-        // allocates with the process's operator new; both end in malloc and
-        // free, but AddressSanitizer reports the pair as mismatched.
-        const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":alloc_dealloc_mismatch=0").c_str(), 1);
-        execv(cargs[0], cargs.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.out = FileText(out);
-    run.err = FileText(err);
-    return run;
+    return sitepos_test::RunProgram(SITEPOS_REPLAY_PROGRAM, args, dir);
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& args)
@@ -124,7 +80,7 @@ void ExpectTheWalk(const std::vector<Json::Value>& fixes, const std::string& wha
         EXPECT_GE(fix["time"].asInt64(), previous) << what;
         previous = fix["time"].asInt64();
         floors.insert(fix["floor"].asInt());
-        for (const char* member : {"heading", "accuracy", "locationState", "triggerState"}) {
+        for (const char* member : {"heading", "eventType", "locationState", "triggerState"}) {
             EXPECT_TRUE(fix[member].isNumeric()) << what << ": " << member;
         }
         EXPECT_TRUE(fix["checkPoint"].isObject()) << what;
@@ -200,8 +156,9 @@ TEST(SitePosReplayTest, HelpDescribesTheOptions)
 {
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--building", "--recording", "--record", "--scans", "--mode", "--speed"}) {
-        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const char* text : {"--building", "--recording", "--record", "--scans", "--mode", "--speed", "--verbose",
+                             "read the system clock", "only --speed 1 reproduces the live road", "eventType"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run.err, "");
 }
@@ -231,9 +188,9 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         {{building, kBuilding, "--recording", kRecording, "--speed", "fast"}, 2, "--speed needs a positive number"},
         {{building, kBuilding, "--recording", kRecording, "--record", "-1"}, 2, "--record needs"},
         {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
-        {{building, kBuilding, "--verbose"}, 2, "unknown argument --verbose"},
+        {{building, kBuilding, "--fast"}, 2, "unknown argument --fast"},
         {{building, dir.File("nowhere"), "--scans", walk}, 1, "does not exist"},
-        {{building, kExamples + "/building", "--scans", walk}, 1, "has no readable building.psf"},
+        {{building, kExamples, "--scans", walk}, 1, "has no readable examples.psf"},
         {{building, kBuilding, "--scans", dir.File("missing.jsonl")}, 1, "does not exist or cannot be read"},
         {{building, kBuilding, "--recording", missing}, 1, "does not exist or cannot be read"},
         {{building, kBuilding, "--recording", kExamples + "/sample.json"}, 1, "not a recording database"},
@@ -254,6 +211,286 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing recording must not be created";
+}
+
+// ---- a site of the user's own, written by sitepos-make-building
+
+// One floor, three beacons given by longitude and latitude, nothing else.
+const char kSite[] = R"({ "buildingId": "4242", "origin": [116.3, 39.9], "floors": ["G"],
+  "beacons": [ { "floor": 0, "major": 7, "minor": 1, "lonLat": [116.3, 39.9] },
+               { "floor": 0, "major": 7, "minor": 2, "lonLat": [116.30025, 39.9] },
+               { "floor": 0, "major": 7, "minor": 3, "lonLat": [116.300125, 39.90015] } ] )";
+const double kSiteBeacons[3][2] = {{116.3, 39.9}, {116.30025, 39.9}, {116.300125, 39.90015}};
+const long long kStart = 1767268800000LL;
+
+// Writes the site (with more members when given) into dir/out; returns the building directory.
+std::string MakeSite(const sitepos_test::TempDir& dir, const std::string& more = std::string())
+{
+    std::ofstream(dir.File("site.json")) << kSite << more << "}";
+    const ProgramRun run =
+        sitepos_test::RunProgram(SITEPOS_MAKE_BUILDING_PROGRAM, {dir.File("site.json"), dir.File("out")}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.File("out/4242");
+}
+
+// A scan line: the strong beacon at -59 dBm, the two others at -85 dBm.
+std::string ScanLine(long long time, int strong, const char* prefix = "AB810007000")
+{
+    std::string line = "{\"time\":" + std::to_string(time) + ",\"beacons\":[";
+    for (int b = 1; b <= 3; ++b) {
+        line += std::string(b > 1 ? "," : "") + "{\"id\":\"" + prefix + std::to_string(b) +
+                "\",\"rssi\":" + (b == strong ? "-59" : "-85") + "}";
+    }
+    return line + "]}\n";
+}
+
+double Metres(const Json::Value& fix, const double (&beacon)[2])
+{
+    return tarvo::LocationMath::distance(fix["longitude"].asDouble(), fix["latitude"].asDouble(), beacon[0], beacon[1]);
+}
+
+// Every standard error line is the program's own.
+void ExpectOwnMessagesOnly(const std::string& err)
+{
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(line.rfind("sitepos-replay: ", 0), 0u) << line;
+    }
+}
+
+TEST(SitePosReplayTest, FixesOfAUsersSiteComeOutNearTheBeaconsSighted)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    // 20 s beside the first beacon, then 30 s beside the second.
+    std::string lines;
+    for (int i = 0; i < 50; ++i) {
+        lines += ScanLine(kStart + 1000LL * i, i < 20 ? 1 : 2);
+    }
+    std::ofstream(dir.File("scans.jsonl")) << lines;
+    const ProgramRun file = RunProgram({"--building", building, "--scans", dir.File("scans.jsonl")});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ExpectOwnMessagesOnly(file.err);
+    const std::vector<Json::Value> fixes = Lines(file.out);
+    ASSERT_GE(fixes.size(), 40u) << file.out;
+    const Json::Value* lastAtFirst = nullptr;
+    for (const Json::Value& fix : fixes) {
+        EXPECT_EQ(fix["floor"].asInt(), 0);
+        EXPECT_EQ(fix["eventType"].asInt(), 2) << "a BLE fix";
+        if (fix["time"].asInt64() < kStart + 20000) {
+            lastAtFirst = &fix;
+        }
+    }
+    ASSERT_NE(lastAtFirst, nullptr);
+    EXPECT_LT(Metres(*lastAtFirst, kSiteBeacons[0]), 3.0) << lastAtFirst->toStyledString();
+    // The filter moves the fix over to the second beacon step by step.
+    const Json::Value& last = fixes.back();
+    EXPECT_LT(Metres(last, kSiteBeacons[1]), Metres(last, kSiteBeacons[0])) << last.toStyledString();
+    EXPECT_LT(Metres(last, kSiteBeacons[1]), 10.0) << last.toStyledString();
+
+    // The same lines from standard input give the same fixes.
+    const ProgramRun piped = sitepos_test::RunProgram(SITEPOS_REPLAY_PROGRAM, {"--building", building, "--scans", "-"},
+                                                      dir.Path(), dir.File("scans.jsonl"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == file.out);
+    EXPECT_NE(piped.err.find("50 lines read"), std::string::npos) << piped.err;
+}
+
+TEST(SitePosReplayTest, AWalkOfTheBuildingToolReplaysFromItsRecording)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir, R"(, "walk": { "route": [
+        { "floor": 0, "at": [0, 0], "pause": 5 }, { "floor": 0, "at": [21, 0] }, { "floor": 0, "at": [10, 16] } ] })");
+    ASSERT_TRUE(std::filesystem::is_regular_file(dir.File("out/recording.db")));
+    for (const char* input : {"--recording", "--scans"}) {
+        const std::string file = dir.File(std::string(input) == "--scans" ? "out/walk.jsonl" : "out/recording.db");
+        const ProgramRun run = RunProgram({"--building", building, input, file});
+        ASSERT_EQ(run.status, 0) << input << "\n" << run.err;
+        ExpectOwnMessagesOnly(run.err);
+        const std::vector<Json::Value> fixes = Lines(run.out);
+        ASSERT_GE(fixes.size(), 20u) << input;
+        for (const Json::Value& fix : fixes) {
+            // Within the beacons' triangle and a few metres around it.
+            double nearest = 1e9;
+            for (const auto& beacon : kSiteBeacons) {
+                nearest = std::min(nearest, Metres(fix, beacon));
+            }
+            EXPECT_LT(nearest, 15.0) << input << ": " << fix.toStyledString();
+        }
+    }
+}
+
+TEST(SitePosReplayTest, SaysWhyABuildingGivesNoFixes)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    std::string strangers;
+    std::string site;
+    for (int i = 0; i < 5; ++i) {
+        strangers += ScanLine(kStart + 1000LL * i, 1, "FDA50A0B000");
+        site += ScanLine(kStart + 1000LL * i, 1);
+    }
+    std::ofstream(dir.File("strangers.jsonl")) << strangers;
+    std::ofstream(dir.File("site.jsonl")) << site;
+    std::ofstream(dir.File("seconds.jsonl")) << ScanLine(1767268800, 1) << ScanLine(1767268801, 1);
+    std::ofstream(dir.File("micros.jsonl")) << ScanLine(kStart * 1000, 1);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;  // empty: none of the warnings
+    } cases[] = {
+        {{"--scans", dir.File("strangers.jsonl")},
+         "warning: none of the 15 beacon sightings matched a beacon of building 4242 (ids are 12 hexadecimal digits, "
+         "for example AB8100070001)"},
+        {{"--scans", dir.File("strangers.jsonl"), "--mode", "ble_cp"}, "none of the 15 beacon sightings matched"},
+        {{"--scans", dir.File("site.jsonl"), "--mode", "ble_fp"},
+         "warning: btrssData.fpt of building 4242 holds 0 surveyed points and 3 floor scores; mode ble_fp needs both"},
+        {{"--scans", dir.File("seconds.jsonl")}, "seconds.jsonl:1: warning: time 1767268800 looks like seconds"},
+        {{"--scans", dir.File("micros.jsonl")}, "micros.jsonl:1: warning: time 1767268800000000 looks like micro- or"},
+        {{"--scans", dir.File("site.jsonl")}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--building", building};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = RunProgram(args);
+        EXPECT_EQ(run.status, 0) << c.args[1] << "\n" << run.err;
+        ExpectOwnMessagesOnly(run.err);
+        if (*c.message != '\0') {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+    }
+
+    // The engine's own log lines come with --verbose only.
+    const ProgramRun quiet = RunProgram({"--building", building, "--scans", dir.File("site.jsonl")});
+    const ProgramRun verbose = RunProgram({"--building", building, "--scans", dir.File("site.jsonl"), "--verbose"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err.find("1best_rssi=-86"), std::string::npos) << verbose.err;
+    EXPECT_EQ(quiet.err.find("1best_rssi"), std::string::npos) << quiet.err;
+    EXPECT_TRUE(verbose.out == quiet.out);
+}
+
+TEST(SitePosReplayTest, RefusesScanTimesOutOfRange)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']') + "\n";
+    const struct {
+        std::string second;  // the second line, after a good one
+        const char* message;
+    } cases[] = {
+        {"{\"time\":18446744073709551615,\"orientation\":[1,2,3]}\n", ":2: \"time\" must be a whole number of milliseconds from 0 to 2^53 (it looks like nanoseconds)"},
+        {"{\"time\":9223372036854775807,\"orientation\":[1,2,3]}\n", ":2: \"time\" must be a whole number"},
+        {"{\"time\":9007199254740993,\"orientation\":[1,2,3]}\n", ":2: \"time\" must be a whole number"},
+        {"{\"time\":-1,\"orientation\":[1,2,3]}\n", ":2: \"time\" must be a whole number"},
+        {"{\"time\":1e300,\"orientation\":[1,2,3]}\n", ":2: \"time\" must be a whole number"},
+        {deep, ":2: not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.File("times.jsonl")) << ScanLine(kStart, 1) << c.second;
+        const ProgramRun run = RunProgram({"--building", building, "--scans", dir.File("times.jsonl")});
+        EXPECT_EQ(run.status, 1) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        Lines(run.out);
+    }
+    // The largest time is taken.
+    std::ofstream(dir.File("last.jsonl")) << ScanLine(9007199254740992LL - 2000, 1) << ScanLine(9007199254740992LL, 1);
+    const ProgramRun run = RunProgram({"--building", building, "--scans", dir.File("last.jsonl")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 lines read"), std::string::npos) << run.err;
+}
+
+// A recording of the site: a scan every second for 5 s, orientation samples
+// that are no numbers, and one last scan at a time given by the test.
+sitepos_test::RecordingFile SiteRecording(long long lastTime)
+{
+    sitepos_test::RecordingFile f;
+    f.recordCount = 1;
+    auto scan = [&](long long time) {
+        for (uint8_t minor = 1; minor <= 3; ++minor) {
+            const int id = static_cast<int>(f.ble.size()) + 1;
+            f.ble.push_back(sitepos_test::BleRow{id, 1, std::string("b"), std::nullopt, minor == 1 ? -59 : -85, 0,
+                                                 sitepos_test::Advertisement({0xAB, 0x81}, {0, 7, 0, minor}, 0), 0, 0,
+                                                 time + minor});
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        scan(kStart + 1000LL * i);
+        f.sensors.push_back(sitepos_test::ValuesRow{i + 1, 1, std::string("<nan><inf><-inf>"), 3, 0, 0, kStart + 1000LL * i + 500});
+    }
+    scan(lastTime);
+    return f;
+}
+
+TEST(SitePosReplayTest, RefusesRecordedTimesOutOfRangeNamingTheRow)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    sitepos_test::RecordingFile late = SiteRecording(9223372036854775807LL - 3);
+    sitepos_test::RecordingFile early = SiteRecording(-4);
+    // Rows the replay sleeps before, though the engine does not get them here.
+    sitepos_test::RecordingFile gps = SiteRecording(kStart + 6000);
+    gps.gps.push_back(sitepos_test::ValuesRow{1, 1, std::string("<116.3><39.9><1>"), 1, 0, 0, -5});
+    sitepos_test::RecordingFile wifi = SiteRecording(kStart + 6000);
+    wifi.wifi.push_back(sitepos_test::WifiRow{7, 1, std::string("ssid"), 0, 0, 9007199254740993LL});
+    const struct {
+        const sitepos_test::RecordingFile& file;
+        const char* message;
+    } cases[] = {
+        {late, "ble_data row 16 has the time 9223372036854775805; times are milliseconds from 0 to 2^53"},
+        {early, "ble_data row 16 has the time -3"},
+        {gps, "gps_data row 1 has the time -5"},
+        {wifi, "wifi_data row 7 has the time 9007199254740993"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sitepos_test::WriteRecording(dir.File("r.db"), c.file));
+        const ProgramRun run = RunProgram({"--building", building, "--recording", dir.File("r.db")});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(SitePosReplayTest, ALongRecordedGapIsReportedAndItsWaitCapped)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    // 1e12 ms at the default speed would wait 1e9 ms, over eleven days.
+    ASSERT_TRUE(sitepos_test::WriteRecording(dir.File("gap.db"), SiteRecording(kStart + 1000000000000LL)));
+    const ProgramRun run = RunProgram({"--building", building, "--recording", dir.File("gap.db")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("has a gap of 999999995501 ms after time 1767268804500, which at speed 1000 would wait "
+                           "1000000 s; the program waits at most 10 s for it and ends the replay there"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("no sample for 10 s: the replay ends at the long gap, after 20 of 23 samples"),
+              std::string::npos)
+        << run.err;
+    // Fixes before the gap, each a valid JSON line: the heading of orientation
+    // samples that are no numbers is null.
+    const std::vector<Json::Value> fixes = Lines(run.out);
+    EXPECT_FALSE(fixes.empty());
+    for (const Json::Value& fix : fixes) {
+        EXPECT_TRUE(fix["heading"].isNull()) << fix.toStyledString();
+    }
+}
+
+TEST(SitePosReplayTest, ScanLinesArePacedByTheirTimesWithASpeed)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir);
+    // Three gaps of 1 s, then one of 200 s, whose wait at speed 10 is capped.
+    std::ofstream(dir.File("paced.jsonl")) << ScanLine(kStart, 1) << ScanLine(kStart + 1000, 1)
+                                           << ScanLine(kStart + 2000, 1) << ScanLine(kStart + 3000, 1)
+                                           << ScanLine(kStart + 203000, 1);
+    const auto begin = std::chrono::steady_clock::now();
+    const ProgramRun run = RunProgram({"--building", building, "--scans", dir.File("paced.jsonl"), "--speed", "10"});
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("paced.jsonl:5: a gap of 200000 ms would wait 20 s at speed 10; waiting 10 s"),
+              std::string::npos)
+        << run.err;
+    EXPECT_GE(took, std::chrono::milliseconds(10300));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/sitepos_android_log.h"
+
 namespace sitepos_replay {
 
 namespace {
@@ -30,14 +32,24 @@ std::string Embedded(const char* text)
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const size_t n = std::strlen(text);
-    if (reader->parse(text, text + n, &parsed, nullptr) && parsed.isObject()) {
-        return text;
+    try {
+        if (reader->parse(text, text + n, &parsed, nullptr) && parsed.isObject()) {
+            return text;
+        }
+    } catch (const Json::Exception&) {
+        // nested deeper than the reader's limit: quoted below
     }
     return Json::valueToQuotedString(text);
 }
 
+void DropLogLine(int, const char*, const char*) {}
+
+// A value that is not a finite number has no JSON form: null.
 std::string Number(const char* format, double v)
 {
+    if (!std::isfinite(v)) {
+        return "null";
+    }
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
@@ -89,6 +101,25 @@ bool EngineHost::Launch(const Options& options, std::string& error)
         error = "building directory " + options.building + " has no readable " + mainFile;
         return false;
     }
+    m_buildingId = id;
+    m_fingerprintMode = options.mode == "ble_fp";
+    std::string problem;
+    const bool read = m_fingerprintMode ? ReadFingerprints((dir / mainFile).string(), m_data, problem)
+                                        : ReadBeaconMap((dir / mainFile).string(), m_data, problem);
+    if (!read) {
+        std::fprintf(stderr, "sitepos-replay: warning: %s of building %s %s\n", mainFile.c_str(), id.c_str(),
+                     problem.c_str());
+    } else if (m_fingerprintMode && (m_data.surveyPoints == 0 || m_data.floorScores == 0)) {
+        std::fprintf(stderr,
+                     "sitepos-replay: warning: btrssData.fpt of building %s holds %lld surveyed points and %lld "
+                     "floor scores; mode ble_fp needs both and gives no fixes without them\n",
+                     id.c_str(), m_data.surveyPoints, m_data.floorScores);
+    } else if (!m_fingerprintMode && m_data.mapIds.empty()) {
+        std::fprintf(stderr, "sitepos-replay: warning: the beacon map %s holds no beacons; mode %s gives no fixes\n",
+                     mainFile.c_str(), options.mode.c_str());
+    }
+    // Without --verbose standard error holds the program's own messages only.
+    sitepos_log_set_sink(options.verbose ? nullptr : DropLogLine);
     // The engine joins the resource directory and the id without a separator.
     const std::string resDir = (dir.parent_path().empty() ? std::string(".") : dir.parent_path().string()) + "/";
 
@@ -122,6 +153,7 @@ void EngineHost::Advance(long long time)
         m_lastUpdate = time;
     }
     m_now = std::max(m_now, time);
+    // Times are range-checked on input (0..2^53), so the difference cannot overflow.
     if (m_now - m_lastUpdate >= kUpdatePeriodMs) {
         m_lastUpdate = m_now;
         Update();
@@ -133,6 +165,8 @@ void EngineHost::Scan(long long time, const std::vector<std::pair<std::string, i
     wayfix_framework_start_update_beacon_scan(nullptr);
     for (const auto& s : sightings) {
         unsigned char bytes[6];
+        ++m_sightings;
+        m_matched += m_data.Matches(s.first, m_fingerprintMode) ? 1 : 0;
         if (BeaconIdBytes(s.first, bytes)) {
             // Sightings below the engine's RSSI floor are refused there.
             wayfix_framework_update_beacon_scan(nullptr, s.second, bytes, 6, static_cast<double>(time),
@@ -170,10 +204,10 @@ void EngineHost::Update()
         }
         const std::string geofence = Embedded(wayfix_framework_get_last_geofence_name());
         std::fprintf(m_out,
-                     "{\"time\":%lld,\"longitude\":%s,\"latitude\":%s,\"floor\":%d,\"heading\":%s,\"accuracy\":%d,"
+                     "{\"time\":%lld,\"longitude\":%s,\"latitude\":%s,\"floor\":%s,\"heading\":%s,\"eventType\":%d,"
                      "\"locationState\":%d,\"triggerState\":%d,\"geofence\":%s,\"checkPoint\":%s}\n",
                      m_now, Number("%.7f", fix.m_position.x).c_str(), Number("%.7f", fix.m_position.y).c_str(),
-                     static_cast<int>(std::lround(fix.m_position.z)), Number("%.1f", fix.m_heading).c_str(),
+                     Number("%.0f", std::round(fix.m_position.z) + 0.0).c_str(), Number("%.1f", fix.m_heading).c_str(),
                      fix.m_accuracy, fix.m_locationState, fix.m_triggerState, geofence.c_str(),
                      Embedded(wayfix_framework_get_check_point_result()).c_str());
         ++m_fixes;
@@ -192,6 +226,19 @@ void EngineHost::Finish()
     wayfix_framework_shutdown();
     wayfix_framework_finalize();
     m_running = false;
+    if (m_sightings > 0 && m_matched == 0) {
+        // In ble_fp a beacon is known by its major and minor alone.
+        std::string example;
+        if (m_fingerprintMode && !m_data.surveyIds.empty()) {
+            example = ", for example AB81" + *m_data.surveyIds.begin();
+        } else if (!m_fingerprintMode && !m_data.mapIds.empty()) {
+            example = ", for example " + *m_data.mapIds.begin();
+        }
+        std::fprintf(stderr,
+                     "sitepos-replay: warning: none of the %lld beacon sightings matched a beacon of building %s "
+                     "(ids are 12 hexadecimal digits%s)\n",
+                     m_sightings, m_buildingId.c_str(), example.c_str());
+    }
 }
 
 } // namespace sitepos_replay

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildingData.h"
 #include "ReplayOptions.h"
 
 namespace sitepos_replay {
@@ -33,12 +34,15 @@ public:
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
 
-    // Checks the building for the mode, then initializes, launches and starts the engine.
+    // Checks the building for the mode, then initializes, launches and starts
+    // the engine. A building whose data cannot give fixes in the mode is said
+    // so on standard error.
     bool Launch(const Options& options, std::string& error);
     // One scan: the scan cycle of the host interface, all sightings at once.
     void Scan(long long time, const std::vector<std::pair<std::string, int>>& sightings);
     void Motion(const Sample& sample);
-    // A last update; then the engine is stopped and finalized.
+    // A last update; then the engine is stopped and finalized. Warns on
+    // standard error when sightings came and none named a beacon of the building.
     void Finish();
     long long Fixes() const { return m_fixes; }
 
@@ -54,6 +58,11 @@ private:
     long long m_now = 0;
     long long m_lastUpdate = 0;
     long long m_fixes = 0;
+    std::string m_buildingId;
+    bool m_fingerprintMode = false;
+    BuildingData m_data;
+    long long m_sightings = 0;
+    long long m_matched = 0;
     std::vector<tarvo::LocalizationEventArgs> m_published;
 };
 

@@ -12,6 +12,13 @@ namespace {
 
 const long long kScanPeriodMs = 1000;  // sample time gathered into one scan
 
+// A column's value as SQLite gives it as text, for messages.
+std::string Text(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string("NULL");
+}
+
 long long WallMs()
 {
     using namespace std::chrono;
@@ -153,23 +160,42 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
         error = "recording " + path + " cannot be opened";
         return false;
     }
-    std::vector<long long> times;
+    std::vector<long long> times;  // of every sample the replay sleeps before
+    long long delivered = 0;       // the samples that reach the queue
+    std::string badRow;
     // Columns by position, as the replay reads them: ble_data 5 the
-    // advertisement, 8 the time; sensor_data 2 the sensor type, 5 the time.
-    auto rows = [&](const std::string& table, bool (*used)(sqlite3_stmt*), int timeColumn) {
+    // advertisement, 8 the time; wifi_data 4 the time; gps_data and
+    // sensor_data 2 the type, 5 the time.
+    auto rows = [&](const std::string& table, bool (*kept)(sqlite3_stmt*), bool (*queued)(sqlite3_stmt*),
+                    int timeColumn) {
         const std::string sql = "SELECT * FROM " + table + " WHERE rid=" + std::to_string(record);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return false;
         }
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            if (sqlite3_column_count(stmt) > timeColumn && used(stmt)) {
-                times.push_back(sqlite3_column_int64(stmt, timeColumn));
+        while (badRow.empty() && sqlite3_step(stmt) == SQLITE_ROW) {
+            if (sqlite3_column_count(stmt) <= timeColumn || !kept(stmt)) {
+                continue;
             }
+            // A time stored as a real or a text is read as the replay reads it, a 64-bit integer.
+            const double asReal = sqlite3_column_double(stmt, timeColumn);
+            const long long time = sqlite3_column_int64(stmt, timeColumn);
+            if (!(asReal >= 0 && asReal <= static_cast<double>(kMaxTimeMs)) || time < 0 || time > kMaxTimeMs) {
+                badRow = table + " row " + std::to_string(sqlite3_column_int64(stmt, 0)) + " has the time " +
+                         Text(stmt, timeColumn) + "; times are milliseconds from 0 to 2^53";
+            }
+            times.push_back(time);
+            delivered += queued(stmt) ? 1 : 0;
         }
         sqlite3_finalize(stmt);
         return true;
+    };
+    const auto all = [](sqlite3_stmt*) { return true; };
+    const auto none = [](sqlite3_stmt*) { return false; };
+    const auto motion = [](sqlite3_stmt* stmt) {
+        const int type = sqlite3_column_int(stmt, 2);
+        return type == 1 || type == 3;
     };
     const bool ok = rows("ble_data",
                          [](sqlite3_stmt* stmt) {
@@ -177,23 +203,31 @@ bool SummarizeRecording(const std::string& path, int record, RecordingSummary& s
                              return blob != nullptr && sqlite3_column_bytes(stmt, 5) >= 60 &&
                                     ((blob[9] == 0xAB && blob[10] == 0x81) || (blob[9] == 0xFD && blob[10] == 0xA5));
                          },
-                         8) &&
-                    rows("sensor_data",
-                         [](sqlite3_stmt* stmt) {
-                             const int type = sqlite3_column_int(stmt, 2);
-                             return type == 1 || type == 3;
-                         },
-                         5);
+                         all, 8) &&
+                    rows("sensor_data", motion, all, 5);
+    // Wi-Fi and GPS rows are replayed too, though not fed to the engine here.
+    if (ok) {
+        rows("wifi_data", all, none, 4);
+        rows("gps_data", all, none, 5);
+    }
     sqlite3_close(db);
     if (!ok) {
         error = "recording " + path + " is not a recording database (no ble_data or sensor_data table)";
         return false;
     }
+    if (!badRow.empty()) {
+        error = "recording " + path + ": " + badRow;
+        return false;
+    }
     std::sort(times.begin(), times.end());
-    summary.samples = static_cast<long long>(times.size());
+    summary.samples = delivered;
+    summary.firstTime = times.empty() ? 0 : times.front();
     summary.longestGapMs = 0;
     for (size_t i = 1; i < times.size(); ++i) {
-        summary.longestGapMs = std::max(summary.longestGapMs, times[i] - times[i - 1]);
+        if (times[i] - times[i - 1] > summary.longestGapMs) {
+            summary.longestGapMs = times[i] - times[i - 1];
+            summary.gapStart = times[i - 1];
+        }
     }
     return true;
 }
@@ -223,17 +257,40 @@ int ReplayRecording(const Options& options, EngineHost& host)
                      options.recording.c_str(), loaded);
         return 1;
     }
+    const std::string unit = TimeUnitWarning(summary.firstTime);
+    if (!unit.empty()) {
+        std::fprintf(stderr, "sitepos-replay: warning: record %d of %s: %s\n", options.record,
+                     options.recording.c_str(), unit.c_str());
+    }
+    // The replay sleeps each gap divided by the speed; the wait for one gap
+    // is capped, and slack is given for a slow machine.
+    const double gapWaitMs = static_cast<double>(summary.longestGapMs) / options.speed;
+    const bool capped = gapWaitMs > kMaxGapWaitMs;
+    if (capped) {
+        std::fprintf(stderr,
+                     "sitepos-replay: record %d of %s has a gap of %lld ms after time %lld, which at speed %g would "
+                     "wait %.0f s; the program waits at most %lld s for it and ends the replay there\n",
+                     options.record, options.recording.c_str(), summary.longestGapMs, summary.gapStart,
+                     options.speed, gapWaitMs / 1000.0, kMaxGapWaitMs / 1000);
+    }
+    const long long stallMs = 30000 + static_cast<long long>(std::min(gapWaitMs, static_cast<double>(kMaxGapWaitMs)));
     // The replay resets the engine on its own thread before its first
     // sample, so no engine call is made here until that sample is queued.
     wayfix_framework_simulation_start(options.speed);
-    const long long stallMs = 30000 + static_cast<long long>(summary.longestGapMs / options.speed);
     ScanWindow window(host);
     Progress progress(summary.samples);
     long long done = 0;
     Sample sample;
     int status = 0;
     while (done < summary.samples) {
-        if (!queue.Pop(sample, stallMs)) {
+        if (!queue.Pop(sample, capped ? kMaxGapWaitMs : stallMs)) {
+            if (capped) {
+                std::fprintf(stderr,
+                             "sitepos-replay: no sample for %lld s: the replay ends at the long gap, after %lld of "
+                             "%lld samples\n",
+                             kMaxGapWaitMs / 1000, done, summary.samples);
+                break;
+            }
             std::fprintf(stderr, "sitepos-replay: the replay stopped after %lld of %lld samples\n", done,
                          summary.samples);
             status = 1;

@@ -65,9 +65,12 @@ private:
 // The samples that the replay of a record delivers to the queue (BLE rows
 // with a beacon advertisement, accelerometer and orientation rows), read
 // directly from the database, which is opened read-only.
+// A row whose time is out of range (see kMaxTimeMs) is refused, naming it.
 struct RecordingSummary {
     long long samples = 0;
+    long long firstTime = 0;
     long long longestGapMs = 0;
+    long long gapStart = 0;  // time of the sample before the longest gap
 };
 bool SummarizeRecording(const std::string& path, int record, RecordingSummary& summary, std::string& error);
 

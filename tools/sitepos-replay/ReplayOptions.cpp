@@ -43,10 +43,23 @@ const std::vector<std::string>& Modes()
     return modes;
 }
 
+std::string TimeUnitWarning(long long time)
+{
+    // Milliseconds since 1970 are about 1.7e12 today; the same instant is
+    // 1.7e9 in seconds and 1.7e15 or 1.7e18 in micro- or nanoseconds.
+    if (time >= 100000000LL && time < 100000000000LL) {
+        return "time " + std::to_string(time) + " looks like seconds; times are milliseconds";
+    }
+    if (time >= 100000000000000LL) {
+        return "time " + std::to_string(time) + " looks like micro- or nanoseconds; times are milliseconds";
+    }
+    return std::string();
+}
+
 const char* UsageText()
 {
     return "usage: sitepos-replay --building DIR (--recording FILE [--record ID] | --scans FILE)\n"
-           "                      [--mode MODE] [--speed FACTOR]\n"
+           "                      [--mode MODE] [--speed FACTOR] [--verbose]\n"
            "\n"
            "Runs the positioning engine on one building and feeds it a recorded walk;\n"
            "prints every published fix as one JSON line on standard output.\n"
@@ -56,17 +69,31 @@ const char* UsageText()
            "  --recording FILE  a recording database (SQLite) replayed through the\n"
            "                    engine's replay simulator\n"
            "  --record ID       the record of the recording to replay (default 1)\n"
-           "  --scans FILE      a JSON-lines file instead of a recording, one sample a line:\n"
+           "  --scans FILE      a JSON-lines file instead of a recording (- reads standard\n"
+           "                    input), one sample a line, times in milliseconds:\n"
            "                    {\"time\":MS,\"beacons\":[{\"id\":\"AB8100010001\",\"rssi\":-70}]}\n"
            "                    {\"time\":MS,\"accelerometer\":[x,y,z]}\n"
            "                    {\"time\":MS,\"orientation\":[heading,pitch,roll]}\n"
            "  --mode MODE       ble_tri (default), ble_fp, ble_cp, ble_cp_tri or ble_cp_fusion\n"
-           "  --speed FACTOR    replay speed, recorded gaps divided by it (default 1000)\n"
+           "  --speed FACTOR    recorded gaps are divided by it (default 1000 for --recording;\n"
+           "                    --scans lines are paced by their times only when it is given)\n"
+           "  --verbose         also the engine's own log lines on standard error\n"
            "  --help            this text\n"
            "\n"
+           "Timing: the beacon filter's reset rule (KALMAN_RESET_FREQ) and the check-point\n"
+           "timeout (CHECKPOINT_TIMEOUT) read the system clock, also during a replay;\n"
+           "--recording sets the engine clock, which steps and the ble_fp mode read, to\n"
+           "each sample's time. So only --speed 1 reproduces the live road, and other\n"
+           "speeds can give other fixes. --scans does not move the engine clock: there\n"
+           "every rule reads the system clock, and without --speed the lines go in as\n"
+           "fast as they are read. A recorded gap whose wait at the chosen speed exceeds\n"
+           "10 s is reported; --recording ends there after waiting 10 s, --scans waits 10 s.\n"
+           "\n"
            "Each line holds time (ms of the walk), longitude, latitude, floor, heading,\n"
-           "accuracy, locationState (0 searching, 1 located, 2 lost), triggerState\n"
-           "(4 entered a geofence, 5 in none) with the geofence, and checkPoint.\n";
+           "eventType (1 step fix, 2 BLE fix, 3 fix after a filter reset or a host\n"
+           "position; every ble_fp fix is 3), locationState (0 searching, 1 located,\n"
+           "2 lost), triggerState (4 entered a geofence, 5 in none) with the geofence,\n"
+           "and checkPoint; a value that is not a finite number is null.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
@@ -76,6 +103,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             return true;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
         }
         const char* const valued[] = {"--building", "--recording", "--record", "--scans", "--mode", "--speed"};
         if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
@@ -107,6 +138,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (!ParseFloat(value, options.speed)) {
             error = "--speed needs a positive number, not " + value;
             return false;
+        } else {
+            options.speedGiven = true;
         }
     }
     if (options.building.empty()) {
