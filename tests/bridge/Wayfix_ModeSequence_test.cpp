@@ -96,7 +96,7 @@ std::string RunMode(const std::string& mode, const std::vector<WalkLine>& walk)
     const std::string options = "sequence_" + mode;
     wayfix_config_options_initialize(options.c_str(), "");
     const std::pair<const char*, std::string> settings[] = {
-        {"zonalType", mode},       {"bdid", "7001"},       {"resDir", kExamples + "/building/"},
+        {"zonalType", mode},       {"bdid", "7001"},       {"resDir", kExamples + "/"},
         {"isCryptData", "false"}, {"osName", "android"}, {"deviceName", "sequence"},
     };
     for (const auto& s : settings) {
