@@ -107,6 +107,9 @@ int wayfix_framework_match_location_point(double x, double y, double z, double h
 char* wayfix_framework_encode_string(const char* text, int unused, const char* method);
 char* wayfix_framework_decode_string(const char* text, int unused, const char* method);
 int wayfix_framework_load_data_from_local(const char* address, char** data, int* length);
+/* The folder that "assets://" addresses (also as resDir) read from; null
+ * clears it. */
+void sitepos_asset_set_root(const char* dir);
 
 /* ---- stand-alone route matcher (no engine needed; 1 when it does not
  * exist, and initialize gives 1 while one exists) */
