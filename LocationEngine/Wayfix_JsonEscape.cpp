@@ -37,4 +37,28 @@ std::string JsonEscaped(const std::string& text)
     return out;
 }
 
+std::string JsonEscapedPrefix(const std::string& text, size_t limit)
+{
+    std::string out;
+    std::string unit;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start + 1;
+        const unsigned char lead = static_cast<unsigned char>(text[start]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        while (end < text.size() && end - start < length &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        unit.clear();
+        AppendJsonEscaped(unit, text.substr(start, end - start));
+        if (out.size() + unit.size() > limit) {
+            break;
+        }
+        out += unit;
+        start = end;
+    }
+    return out;
+}
+
 } // namespace tarvo

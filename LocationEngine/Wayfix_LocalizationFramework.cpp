@@ -320,14 +320,24 @@ void LocalizationFramework::OnLocalizationUpdated(const LocalizationEventArgs& f
     m_newFix = true;
 }
 
-std::string LocalizationFramework::GeofenceText(const Geofence& geofence)
+std::string LocalizationFramework::GeofenceText(const Geofence& geofence, size_t limit)
 {
-    std::string text = "{\"name\":\"";
-    AppendJsonEscaped(text, geofence.m_name);
-    text += "\",\"desc\":\"";
-    AppendJsonEscaped(text, geofence.m_description);
-    text += "\"}";
-    return text;
+    static const char kHead[] = "{\"name\":\"";
+    static const char kMiddle[] = "\",\"desc\":\"";
+    static const char kTail[] = "\"}";
+    const size_t frame = sizeof kHead + sizeof kMiddle + sizeof kTail - 3;
+    std::string name = JsonEscaped(geofence.m_name);
+    std::string description = JsonEscaped(geofence.m_description);
+    // Too long: the name gives way first, then the description, so that the
+    // text stays one whole object.
+    if (frame + name.size() + description.size() > limit) {
+        const size_t room = limit > frame ? limit - frame : 0;
+        name = JsonEscapedPrefix(geofence.m_name, room > description.size() ? room - description.size() : 0);
+        if (frame + name.size() + description.size() > limit) {
+            description = JsonEscapedPrefix(geofence.m_description, room);
+        }
+    }
+    return kHead + name + kMiddle + description + kTail;
 }
 
 int LocalizationFramework::WriteBoundedText(const std::string& text, char* buffer, size_t size)
@@ -343,7 +353,10 @@ int LocalizationFramework::WriteBoundedText(const std::string& text, char* buffe
 
 int LocalizationFramework::WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size)
 {
-    return WriteBoundedText(geofence != nullptr ? GeofenceText(*geofence) : std::string(), buffer, size);
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    return WriteBoundedText(geofence != nullptr ? GeofenceText(*geofence, size - 1) : std::string(), buffer, size);
 }
 
 void LocalizationFramework::PublishGeofenceText()

@@ -69,13 +69,15 @@ public:
 
     // The trigger geofence as the JSON object {"name":...,"desc":...}; name
     // and description are escaped so that the host always gets valid JSON.
-    static std::string GeofenceText(const Geofence& geofence);
+    // A text over limit bytes keeps fewer characters of the name, then of
+    // the description, until it fits.
+    static std::string GeofenceText(const Geofence& geofence, size_t limit = std::string::npos);
     // Writes text into a buffer of size bytes: zero-filled, cut at a UTF-8
     // character boundary so that a terminator always remains. Returns the
     // bytes written.
     static int WriteBoundedText(const std::string& text, char* buffer, size_t size);
     // The geofence's text, or nothing without a geofence, into the buffer as
-    // WriteBoundedText writes it.
+    // WriteBoundedText writes it, shortened to fit whole.
     static int WriteGeofenceText(const Geofence* geofence, char* buffer, size_t size);
 
 protected:

@@ -39,6 +39,15 @@ bool MapData::IsValidBuildingId(const std::string& id)
     return id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// The building's folder, "<resDir>/<id>/", with one separator between the
+// two whether or not resDir ends with one ("assets://" does); an empty
+// resDir leaves the path relative.
+static std::string BuildingFolder(const std::string& resDir, const std::string& buildingId)
+{
+    const bool separated = resDir.empty() || resDir.back() == '/';
+    return resDir + (separated ? "" : "/") + buildingId + "/";
+}
+
 int MapData::Launch(IConfigOptions* options)
 {
     if (options == nullptr) {
@@ -54,9 +63,10 @@ int MapData::Launch(IConfigOptions* options)
         return 1;
     }
     m_buildingId = buildingId;
+    const std::string dir = BuildingFolder(resDir, buildingId);
 
     if (fingerprintMode) {
-        const std::string path = resDir + "/" + buildingId + "/" + "btrssData.fpt";
+        const std::string path = dir + "btrssData.fpt";
         BTRssData* data = nullptr;
         std::vector<MapBuilding> buildings;
         const bool loaded = BTRssDataBinaryParser::Load(path, &data, buildings);
@@ -68,11 +78,12 @@ int MapData::Launch(IConfigOptions* options)
             AppendBuildings(buildings);
         }
     } else {
-        // No separator between the directory and the id here, unlike the other paths.
-        const std::string path = resDir + buildingId + "/" + buildingId + (crypt ? ".psb" : ".psf");
+        const std::string path = dir + buildingId + (crypt ? ".psb" : ".psf");
         std::vector<MapBuilding> buildings;
         if (BeaconPSFDataReader::Load(path, buildings, crypt) == 0) {
             AppendBuildings(buildings);
+        } else {
+            DebugTrace("no beacon map read from %s", path.c_str());
         }
         DebugTrace("1best_rssi=%d", Singleton<LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI);
     }
@@ -80,7 +91,6 @@ int MapData::Launch(IConfigOptions* options)
     const std::string osName = options->GetOptionAsText("osName");
     const std::string deviceName = options->GetOptionAsText("deviceName");
     GeofenceJsonFilter filter(buildingId.c_str(), osName.c_str(), deviceName.c_str());
-    const std::string dir = resDir + "/" + buildingId + "/";
 
     filter.ParseDeviceConfig((dir + "device_config.json").c_str());
 

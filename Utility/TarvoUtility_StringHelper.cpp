@@ -476,11 +476,24 @@ size_t StringHelper::Utf8PrefixLength(const char* text, size_t length, size_t li
     if (text == nullptr || length <= limit) {
         return text == nullptr ? 0 : length;
     }
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
+    if ((static_cast<unsigned char>(text[limit]) & 0xC0) != 0x80) {
+        return limit;  // the limit falls before a character start
     }
-    return cut;
+    // A character is at most four bytes: its lead byte, if the limit cuts it,
+    // is one of the last three before the limit. Text that is no UTF-8 there
+    // is cut at the limit.
+    for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+        const unsigned char byte = static_cast<unsigned char>(text[limit - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        if ((byte & 0xC0) != 0xC0) {
+            break;
+        }
+        const size_t characterLength = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return characterLength > back ? limit - back : limit;
+    }
+    return limit;
 }
 
 } // namespace tarvo

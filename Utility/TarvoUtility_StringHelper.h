@@ -76,9 +76,10 @@ public:
     static std::string TrimStart(const char* text, const char* prefix);
     static std::wstring TrimStart(const wchar_t* text, const wchar_t* prefix);
 
-    // Length of the longest prefix of at most limit bytes that ends at a
-    // UTF-8 character boundary (the next byte, if any, is no continuation
-    // byte): fixed-size text fields are cut there, never inside a character.
+    // Length of the prefix that fixed-size text fields keep: the whole text
+    // when it fits limit bytes, else limit bytes, stepped back to the lead
+    // byte of a UTF-8 character that the limit would cut (a lead byte among
+    // the last three before the limit). Other bytes are cut at the limit.
     static size_t Utf8PrefixLength(const char* text, size_t length, size_t limit);
 };
 

@@ -1,5 +1,8 @@
 #include "bridge/Wayfix_FrameworkExports.h"
 
+#include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,11 +55,43 @@ bool RssiAccepted(int rssi)
     return rssi >= Singleton<tarvo::LocationConfig>::Instance()->MIN_BLE_SCAN_RSSI;
 }
 
+// A value that is NaN or infinite (a double beyond float's range arrives as
+// infinity) would spread into every later fix: such input is refused.
+bool AllFinite(std::initializer_list<double> values)
+{
+    for (const double value : values) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Floors and headings end up in float fields: beyond float's range they
+// would turn into infinity there.
+bool FitFloat(std::initializer_list<double> values)
+{
+    for (const double value : values) {
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OnTheGlobe(double longitude, double latitude)
+{
+    return AllFinite({longitude, latitude}) && std::fabs(longitude) <= 180.0 && std::fabs(latitude) <= 90.0;
+}
+
 // Hands one motion sample, as a batch of one, to send and gives its result:
 // the scalar input calls.
 template <typename Record, typename Send>
 int SendOneSample(long long time, float x, float y, float z, Send send)
 {
+    if (!AllFinite({x, y, z})) {
+        return 1;
+    }
     tarvo::LentBatch<Record> batch;
     std::vector<Record>& samples = batch.Get();
     samples.assign(1, Record());
@@ -261,7 +296,7 @@ int wayfix_framework_update_beacon_scan(void* unused, int rssi, const unsigned c
                                         int idMode)
 {
     (void)unused;
-    if (g_framework == nullptr || !RssiAccepted(rssi) || (bytes == nullptr && length > 0)) {
+    if (g_framework == nullptr || !RssiAccepted(rssi) || (bytes == nullptr && length > 0) || !AllFinite({time})) {
         return 1;
     }
     std::string id = tarvo::LocationMath::GetBeaconMac(tarvo::LocationMath::bytesToHexString(bytes, length), idMode);
@@ -271,7 +306,8 @@ int wayfix_framework_update_beacon_scan(void* unused, int rssi, const unsigned c
 
 int wayfix_framework_update_beacon_scan2(const char* beaconId, int rssi, const char* key, double time, int mode)
 {
-    if (g_framework == nullptr || !RssiAccepted(rssi) || beaconId == nullptr || key == nullptr) {
+    if (g_framework == nullptr || !RssiAccepted(rssi) || beaconId == nullptr || key == nullptr ||
+        !AllFinite({time})) {
         return 1;
     }
     return AppendSighting(beaconId, key, rssi, time, mode);
@@ -296,7 +332,7 @@ int wayfix_framework_end_update_beacon_scan(void)
 
 int wayfix_framework_put_position_data(double x, double y, double z, float accuracy, int unused, long long time)
 {
-    if (g_framework == nullptr) {
+    if (g_framework == nullptr || !OnTheGlobe(x, y) || !FitFloat({z, accuracy})) {
         return 1;
     }
     g_framework->putPositionData(x, y, z, static_cast<double>(accuracy), unused, time);
@@ -305,7 +341,7 @@ int wayfix_framework_put_position_data(double x, double y, double z, float accur
 
 int wayfix_framework_put_ped_data(double heading, int steps, long long time)
 {
-    if (g_framework == nullptr) {
+    if (g_framework == nullptr || !FitFloat({heading})) {
         return 1;
     }
     g_framework->putPedData(heading, steps, time);
@@ -348,7 +384,7 @@ int wayfix_framework_get_position(double* x, double* y, double* z)
 int wayfix_framework_set_position(double x, double y, double z)
 {
     tarvo::ILocalizationTargetState* state = TargetState();
-    if (state == nullptr) {
+    if (state == nullptr || !OnTheGlobe(x, y) || !FitFloat({z})) {
         return 1;
     }
     state->SetPosition(x, y, z);
@@ -463,7 +499,7 @@ int wayfix_framework_stop_route_match(void)
 
 int wayfix_framework_match_location_point(double x, double y, double z, double heading, double code)
 {
-    if (g_framework == nullptr) {
+    if (g_framework == nullptr || !OnTheGlobe(x, y) || !FitFloat({z, heading}) || !AllFinite({code})) {
         return 1;
     }
     g_framework->MatchLocationPoint(x, y, z, heading, code);

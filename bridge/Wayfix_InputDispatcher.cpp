@@ -3,6 +3,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -132,8 +133,23 @@ void FillMotion<PressureScanInfo>(PressureScanInfo& record, const Sensors::Senso
     record.m_sensorValues.x = record.m_pressure;
 }
 
+// NaN or infinity in a sample would become the published heading or spread
+// through the filters.
+template <typename Record>
+bool FiniteMotion(const Record& record)
+{
+    return std::isfinite(record.m_values.x) && std::isfinite(record.m_values.y) && std::isfinite(record.m_values.z);
+}
+
+template <>
+bool FiniteMotion<PressureScanInfo>(const PressureScanInfo& record)
+{
+    return std::isfinite(record.m_pressure);
+}
+
 // Types 1, 3, 4 and 5: every element and its value table must be there, or
-// nothing of the buffer is delivered.
+// nothing of the buffer is delivered. Samples with values that are not
+// finite are left out.
 template <typename Record>
 int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record>&))
 {
@@ -159,7 +175,9 @@ int DecodeMotion(void* bytes, unsigned length, int (*deliver)(std::vector<Record
         }
         Record record;
         FillMotion(record, *element);
-        samples.push_back(record);
+        if (FiniteMotion(record)) {
+            samples.push_back(record);
+        }
     }
     return deliver(samples);
 }

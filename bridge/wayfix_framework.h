@@ -26,6 +26,14 @@
  * it on the thread of the call that produced the fix; the host keeps it
  * alive until it is popped or the engine is finalized.
  *
+ * Values that are not finite (NaN, infinity; a double beyond float's range
+ * passed to a float parameter arrives as infinity) are refused: a scalar
+ * sample, a sighting time, a host position (set_position, put_position_data,
+ * match_location_point and update_imu_result; also a longitude outside
+ * -180..180, a latitude outside -90..90, or a floor or heading beyond
+ * float's range) and the heading of put_ped_data give 1 and change nothing.
+ * Such samples of a FlatBuffers batch are left out of it.
+ *
  * Input type codes of wayfix_framework_dispatch_inputs (version 1 only):
  * 1 accelerometer, 2 beacon, 3 orientation, 4 barometer, 5 magnetic field;
  * the bytes are a FlatBuffer of the schemas Sensors (1, 3, 4, 5) or Beacon (2).
@@ -107,6 +115,12 @@ int wayfix_framework_match_location_point(double x, double y, double z, double h
 char* wayfix_framework_encode_string(const char* text, int unused, const char* method);
 char* wayfix_framework_decode_string(const char* text, int unused, const char* method);
 int wayfix_framework_load_data_from_local(const char* address, char** data, int* length);
+/* The folder that "assets://" addresses (also as resDir) read from; null
+ * clears it. */
+void sitepos_asset_set_root(const char* dir);
+/* Receives every engine log line (priority, tag, text) instead of standard
+ * error; null restores standard error. */
+void sitepos_log_set_sink(void (*sink)(int prio, const char* tag, const char* text));
 
 /* ---- stand-alone route matcher (no engine needed; 1 when it does not
  * exist, and initialize gives 1 while one exists) */

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "Utility/TarvoUtility_FileLoader.h"
+
 struct AAssetManager {
     int unused;
 };
@@ -178,6 +180,11 @@ void sitepos_asset_set_read_limit(size_t bytes)
 void sitepos_asset_set_root(const char* dir)
 {
     SetRoot(dir);
+    // A C host has no Java asset manager to hand over: choosing the folder
+    // stands for it.
+    if (dir != nullptr) {
+        TVO_SetAssetManager(&g_manager);
+    }
 }
 
 } // extern "C"

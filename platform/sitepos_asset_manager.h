@@ -35,7 +35,8 @@ int AAsset_read(AAsset* asset, void* buf, size_t count);
 
 void AAsset_close(AAsset* asset);
 
-// The folder that holds the assets; null clears it.
+// The folder that holds the assets; null clears it. A folder also hands
+// the manager to the library's loader, as setAssetManagerJni does for Java.
 void sitepos_asset_set_root(const char* dir);
 
 // Caps the bytes one AAsset_read delivers, as a real asset may; 0 lifts the cap.

@@ -309,6 +309,32 @@ TEST(GeofenceTextTest, TextIsEscapedJsonCutAtACharacterBoundary)
         EXPECT_EQ(LocalizationFramework::GeofenceText(geofence), c.text);
     }
 
+    // A bound: the name shrinks first, then the description, each by whole
+    // escapes and whole characters; the frame alone is 21 bytes.
+    struct Bounded {
+        std::string name;
+        std::string description;
+        size_t limit;
+        std::string text;
+    };
+    const Bounded bounded[] = {
+        {"abcd", "efgh", 29, R"({"name":"abcd","desc":"efgh"})"},
+        {"abcdefghij", "xy", 30, R"({"name":"abcdefg","desc":"xy"})"},
+        {"ab\"cd", "xy", 26, R"({"name":"ab","desc":"xy"})"},
+        {"ab\"cd", "xy", 27, R"({"name":"ab\"","desc":"xy"})"},
+        {"a\xE2\x82\xAC", "", 24, "{\"name\":\"a\",\"desc\":\"\"}"},
+        {"abc", "0123456789", 26, R"({"name":"","desc":"01234"})"},
+        {"abc", "0123\\x", 26, R"({"name":"","desc":"0123"})"},
+        {"abc", "01\xC3\xA9x", 24, R"({"name":"","desc":"01"})"},
+    };
+    for (const Bounded& c : bounded) {
+        SCOPED_TRACE(c.text);
+        Geofence geofence;
+        geofence.m_name = c.name;
+        geofence.m_description = c.description;
+        EXPECT_EQ(LocalizationFramework::GeofenceText(geofence, c.limit), c.text);
+    }
+
     char buffer[8];
     struct Cut {
         std::string text;

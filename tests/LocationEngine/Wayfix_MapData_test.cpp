@@ -15,6 +15,7 @@
 #include "LocationEngine/Wayfix_SensorEvents.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "platform/sitepos_android_log.h"
+#include "platform/sitepos_asset_manager.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
 #include "support/FifoGuard.h"
@@ -241,8 +242,9 @@ TEST_F(MapDataTest, MapLoadTracesTheMinimumRssiBeforeTheJsonConfiguration)
 {
     struct Case {
         const char* mode;
-        const char* resDirSuffix;  // appended to the test directory
+        std::string resDirSuffix;  // appended to the test directory
         std::vector<std::string> traces;
+        int rssiAfter = -80;  // the building configuration's, when it is found
     };
     // The trace comes after the map read (found or not) and before the
     // building configuration sets -80; the fingerprint road has none.
@@ -250,6 +252,9 @@ TEST_F(MapDataTest, MapLoadTracesTheMinimumRssiBeforeTheJsonConfiguration)
         {"", "/", {"1best_rssi=-86"}},
         {"ble_cp", "", {"1best_rssi=-86"}},
         {"ble_fp", "/", {}},
+        // No map here, and no configuration either: the path is logged.
+        {"ble_tri", "/none", {"no beacon map read from " + m_dir.Path() + "/none/1001/1001.psf", "1best_rssi=-86"},
+         -86},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.resDirSuffix);
@@ -263,7 +268,7 @@ TEST_F(MapDataTest, MapLoadTracesTheMinimumRssiBeforeTheJsonConfiguration)
         sitepos_log_set_sink(nullptr);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(g_traces, c.traces);
-        EXPECT_EQ(Global()->MIN_BLE_SCAN_RSSI, -80);
+        EXPECT_EQ(Global()->MIN_BLE_SCAN_RSSI, c.rssiAfter);
         Map()->Finalize();
     }
 }
@@ -315,17 +320,31 @@ TEST_F(MapDataTest, BuildingIdMustBeOnePathComponent)
 
 TEST_F(MapDataTest, ResourceDirectorySeparatorAndCryptFlag)
 {
-    // Without a trailing separator the map path runs directory and id together; the JSON files are still found.
-    {
-        ConfigOptionsAsJSON options = Options();
-        options.SetOptionAsText("resDir", m_dir.Path());
-        ASSERT_EQ(Map()->Launch(&options), 0);
-        EXPECT_EQ(Map()->GetBuildingCount(), 0);
-        EXPECT_NE(Map()->GetRegions(), nullptr);
-        ASSERT_NE(Map()->GetCheckPoints(), nullptr);
-        EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010002")->floor, -1);
-        Map()->Finalize();
+    // With or without its trailing separator, on disk and among the assets,
+    // the folder reaches the map, the fingerprint file and the JSON files.
+    const std::filesystem::path dir(m_dir.Path());
+    sitepos_asset_set_root(dir.parent_path().c_str());
+    const std::string assets = "assets://" + dir.filename().string();
+    const std::string folders[] = {m_dir.Path() + "/", m_dir.Path(), assets + "/", assets};
+    for (const std::string& folder : folders) {
+        for (const char* mode : {"ble_tri", "ble_fp"}) {
+            SCOPED_TRACE(folder + " " + mode);
+            ConfigOptionsAsJSON options = Options(mode);
+            options.SetOptionAsText("resDir", folder);
+            ASSERT_EQ(Map()->Launch(&options), 0);
+            EXPECT_EQ(Map()->GetBuildingCount(), 1);
+            if (std::string(mode) == "ble_fp") {
+                EXPECT_NE(Map()->GetFingerprintData(), nullptr);
+            }
+            EXPECT_NE(Map()->GetRegions(), nullptr);
+            EXPECT_NE(Map()->GetTriggers(), nullptr);
+            ASSERT_NE(Map()->GetCheckPoints(), nullptr);
+            ASSERT_NE(Map()->GetCheckPoints()->Find("AB8100010003"), nullptr);
+            EXPECT_EQ(Map()->GetCheckPoints()->Find("AB8100010003")->floor, 1);
+            Map()->Finalize();
+        }
     }
+    sitepos_asset_set_root(nullptr);
 
     // Only the exact text "true" reads the encrypted map.
     ASSERT_EQ(std::remove((BuildingDir() + "/1001.psf").c_str()), 0);

@@ -307,10 +307,19 @@ TEST(Utf8PrefixTest, CutsOnlyBeforeACharacterStart)
         {"\xE2\x82\xAC\xE2\x82\xAC", 5, 3},
         {"\xF0\x9F\x98\x80!", 3, 0},   // no whole character fits
         {"", 0, 0},
+        // Bytes that are no UTF-8 there are cut at the limit.
+        {"\xC3\xA9\x80\x80\x80\x80", 4, 4},
+        {"ab\x80\x80", 3, 3},
+        {"ab\x80", 2, 2},
+        {"\xC3\xA9\x80", 2, 2},          // the character before the stray byte is whole
+        {"a\xC3z", 2, 2},                  // a lead byte without its continuation
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", 6, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tarvo::StringHelper::Utf8PrefixLength(c.text, std::strlen(c.text), c.limit), c.expected)
             << c.text << " " << c.limit;
     }
     EXPECT_EQ(tarvo::StringHelper::Utf8PrefixLength(nullptr, 4, 2), 0u);
+    const std::string continuations(2000, '\x80');
+    EXPECT_EQ(tarvo::StringHelper::Utf8PrefixLength(continuations.data(), continuations.size(), 1024), 1024u);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <json/json.h>
+
 #include "LocationEngine/Wayfix_Geofence.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
 #include "LocationEngine/Wayfix_TargetState.h"
@@ -59,6 +61,8 @@ TEST_F(FrameworkExportsTest, CheckPointTextKeepsAtMost1024BytesAndWholeCharacter
         {std::string(1021, 'x') + euro + "yyy", std::string(1021, 'x') + euro},
         // The euro sign would straddle byte 1024: cut back before it.
         {std::string(1022, 'x') + euro, std::string(1022, 'x')},
+        // No UTF-8 at the cut: the first 1024 bytes as they are.
+        {std::string(2000, '\x80'), std::string(1024, '\x80')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.size());
@@ -74,7 +78,7 @@ TEST_F(FrameworkExportsTest, CheckPointTextKeepsAtMost1024BytesAndWholeCharacter
     EXPECT_STREQ(wayfix_framework_get_check_point_result(), "{}");
 }
 
-TEST_F(FrameworkExportsTest, GeofenceNameIsCutToItsBufferAtACharacterBoundary)
+TEST_F(FrameworkExportsTest, GeofenceTextTooLongForItsBufferStaysOneWholeObject)
 {
     EXPECT_STREQ(wayfix_framework_get_last_geofence_name(), "");
     Geofence geofence;
@@ -85,21 +89,42 @@ TEST_F(FrameworkExportsTest, GeofenceNameIsCutToItsBufferAtACharacterBoundary)
     Publish("");
     EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, 23);
 
-    // "{"name":"" is 9 bytes; 123 two-byte characters end at byte 255, so
-    // the one after them no longer fits, and nothing of the closing part does.
-    geofence.m_name.clear();
+    std::string accents;
     for (int i = 0; i < 200; ++i) {
-        geofence.m_name += "\xC3\xA9";
+        accents += "\xC3\xA9";
     }
-    const std::string text = wayfix_framework_get_last_geofence_name();
-    EXPECT_EQ(text.size(), 255u);
-    EXPECT_EQ(text.substr(0, 9), "{\"name\":\"");
-    EXPECT_EQ(text.substr(253), "\xC3\xA9");
-    geofence.m_name = "x" + geofence.m_name;  // shifted by one byte: the cut moves back
-    EXPECT_EQ(std::string(wayfix_framework_get_last_geofence_name()).size(), 254u);
-    Publish("");
-    EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, 254);
-    EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceText[255], '\0');
+    // The frame {"name":"","desc":""} is 21 bytes; the text keeps at most 255.
+    struct Case {
+        std::string name;
+        std::string description;
+        std::string expectedName;
+        std::string expectedDescription;
+    };
+    const Case cases[] = {
+        // 233 bytes are left for the name: 116 whole two-byte characters.
+        {accents, "B", accents.substr(0, 232), "B"},
+        {"x" + accents, "B", "x" + accents.substr(0, 232), "B"},
+        // Escaping makes the name longer: its escapes are kept whole.
+        {std::string(120, '"'), "B", std::string(116, '"'), "B"},
+        {std::string(40, '\x01'), "", std::string(39, '\x01'), ""},
+        // A description too long on its own takes the room once the name is gone.
+        {"Cafe", std::string(300, 'd'), "", std::string(234, 'd')},
+        {"Cafe", accents, "", accents.substr(0, 234)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        geofence.m_name = c.name;
+        geofence.m_description = c.description;
+        const std::string text = wayfix_framework_get_last_geofence_name();
+        EXPECT_LE(text.size(), 255u);
+        Json::Value object;
+        ASSERT_TRUE(Json::Reader().parse(text, object)) << text;
+        EXPECT_EQ(object["name"].asString(), c.expectedName);
+        EXPECT_EQ(object["desc"].asString(), c.expectedDescription);
+        Publish("");
+        EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, static_cast<int>(text.size()));
+        EXPECT_EQ(std::string(ExportedFramework()->GetLocationResult().m_geofenceText), text);
+    }
 }
 
 TEST_F(FrameworkExportsTest, NullPointersThatACallReadsAreRefused)

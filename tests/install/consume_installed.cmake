@@ -44,6 +44,7 @@ file(WRITE "${work}/app/main.c" [=[
 
 int main(void)
 {
+    sitepos_asset_set_root(0);
     return wayfix_framework_location_state() == 3 ? 0 : 1;
 }
 ]=])
