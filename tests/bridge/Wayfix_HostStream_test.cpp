@@ -18,7 +18,7 @@ class HostStreamTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostStreamTest, EveryPublishedFixIsFiniteAndOnAFloor)
 {
-    const std::string resDir = std::string(SITEPOS_SOURCE_DIR) + "/examples/building";
+    const std::string resDir = std::string(SITEPOS_SOURCE_DIR) + "/examples";
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         std::mt19937 generator(seed);

@@ -466,12 +466,13 @@ TEST(SitePosReplayTest, ALongRecordedGapIsReportedAndItsWaitCapped)
     EXPECT_NE(run.err.find("no sample for 10 s: the replay ends at the long gap, after 20 of 23 samples"),
               std::string::npos)
         << run.err;
-    // Fixes before the gap, each a valid JSON line: the heading of orientation
-    // samples that are no numbers is null.
+    // Fixes before the gap, each a valid JSON line: the engine refuses the
+    // orientation samples that are no numbers, so the heading stays a number.
     const std::vector<Json::Value> fixes = Lines(run.out);
     EXPECT_FALSE(fixes.empty());
     for (const Json::Value& fix : fixes) {
-        EXPECT_TRUE(fix["heading"].isNull()) << fix.toStyledString();
+        EXPECT_TRUE(fix["heading"].isDouble()) << fix.toStyledString();
+        EXPECT_TRUE(std::isfinite(fix["heading"].asDouble())) << fix.toStyledString();
     }
 }
 
