@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets from the test building:
 // <dir>/BeaconPSFDataReader/, <dir>/FingerprintDataReader/,
 // <dir>/JsonConfigReader/, <dir>/InputDispatcher/ and <dir>/RawRouteJsonParser/;
-// the test recording into <dir>/SimulationDataReader/; and small hand-made
+// the test recording and a short walk into <dir>/SimulationDataReader/; and small hand-made
 // inputs for <dir>/TableBase/, <dir>/BML_Common/ and <dir>/FingerprintXmlReader/.
 #include <cstdio>
 #include <filesystem>
@@ -118,6 +118,19 @@ int main(int argc, char** argv)
     sitepos_test::RecordingFile sample = sitepos_test::RecordingFile::Default();
     sample.pageSize = 512;
     ok &= sitepos_test::WriteRecording(recording + "/default.db", sample);
+    // A short walk past two beacons of the test building, which the target's
+    // engine knows.
+    sitepos_test::RecordingFile walk;
+    walk.recordCount = 1;
+    walk.pageSize = 512;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t minor = static_cast<uint8_t>(2 + i % 2);
+        walk.ble.push_back({i + 1, 1, std::string("b"), std::string("a"), -60 - i, 0,
+                            sitepos_test::Advertisement({0xAB, 0x81}, {0x00, 0x01, 0x00, minor}, 0x40), 0, 0,
+                            1000 + 500 * i});
+        walk.sensors.push_back({i + 1, 1, std::string("<0.5><0.25><9.75>"), 1, 0, 0, 1000 + 500 * i + 20});
+    }
+    ok &= sitepos_test::WriteRecording(recording + "/walk.db", walk);
 
     const std::string inputs = root + "/InputDispatcher";
     std::filesystem::create_directories(inputs);

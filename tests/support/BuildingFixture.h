@@ -8,6 +8,7 @@
 // malformed variants are one edit away.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "building/BuildingFiles.h"
@@ -65,6 +66,10 @@ public:
 private:
     std::string m_path;
 };
+
+// What a folder holds: one line per entry with its name, size and time of
+// last change.
+std::set<std::string> FolderListing(const std::string& dir);
 
 } // namespace sitepos_test
 
