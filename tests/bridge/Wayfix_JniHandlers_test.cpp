@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/Wayfix_JniHandlers.h"
@@ -53,6 +55,7 @@ struct FakeVm {
     bool callbackThrows = false;
     bool pending = false;
     int attaches = 0;
+    int daemonAttaches = 0;
     int detaches = 0;
     int describes = 0;
     int clears = 0;
@@ -75,6 +78,15 @@ jint JNICALL Attach(JavaVM*, void** env, void*)
     ++g_fake->attaches;
     *env = &g_fake->env;
     return JNI_OK;
+}
+
+jint JNICALL AttachDaemon(JavaVM* vm, void** env, void* args)
+{
+    const jint result = Attach(vm, env, args);
+    if (result == JNI_OK) {
+        ++g_fake->daemonAttaches;
+    }
+    return result;
 }
 
 jint JNICALL Detach(JavaVM*)
@@ -155,6 +167,7 @@ protected:
         fake.functions.ExceptionDescribe = Describe;
         fake.functions.ExceptionClear = Clear;
         fake.invoke.AttachCurrentThread = Attach;
+        fake.invoke.AttachCurrentThreadAsDaemon = AttachDaemon;
         fake.invoke.DetachCurrentThread = Detach;
         fake.env.functions = &fake.functions;
         fake.vm.functions = &fake.invoke;
@@ -190,6 +203,8 @@ TEST_F(ReplayHandlerTest, BatchesReachJavaOnAThreadThatStaysAttached)
     ASSERT_EQ(fake.delivered.size(), 2u);
     EXPECT_EQ(fake.delivered[0], R"({"type":3,"data":[{"type":3,"datetime":1000,"values":"0.500000,-1.000000,9.800000"}]})");
     EXPECT_EQ(fake.attaches, 2);
+    // As a daemon: a parked replay thread must not keep the VM from exiting.
+    EXPECT_EQ(fake.daemonAttaches, 2);
     EXPECT_EQ(handler.AttachCount(), 2);
     EXPECT_EQ(fake.detaches, 0);
     EXPECT_EQ(fake.liveLocals, 0);
@@ -234,4 +249,23 @@ TEST_F(ReplayHandlerTest, WhatCannotBeCalledIsDroppedAndTheThreadDetached)
     EXPECT_TRUE(fake.delivered.empty());
     EXPECT_EQ(fake.detaches, 2);
     EXPECT_EQ(handler.AttachCount(), 0);
+}
+
+TEST_F(ReplayHandlerTest, TheVmIsStoredOnTheHostThreadWhileTheReplayThreadAttaches)
+{
+    // As when initializeJni runs on the host's thread during a replay.
+    std::atomic<bool> replaying{true};
+    std::thread replay([&] {
+        for (int i = 0; i < 200; ++i) {
+            Deliver();
+        }
+        replaying.store(false);
+    });
+    tarvo::LocalizationUpdatedEventHandler fixListener;
+    while (replaying.load()) {
+        fixListener.SetEnv(&fake.env);
+    }
+    replay.join();
+    EXPECT_EQ(fake.delivered.size(), 200u);
+    EXPECT_EQ(g_jvm.load(), &fake.vm);
 }
