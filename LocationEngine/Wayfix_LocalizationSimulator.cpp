@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "LocationEngine/Wayfix_LocalizationHelper.h"
 #include "Utility/TarvoUtility_Assert.h"
@@ -16,6 +17,20 @@ namespace tarvo {
 namespace {
 
 std::atomic<LocalizationSimulator::SleepHook> g_testSleep{nullptr};
+
+// The simulator whose replay thread this is (set by the thread itself).
+thread_local const LocalizationSimulator* t_replaying = nullptr;
+
+// The gap between two sorted times; far-apart times stop at the largest
+// int64 instead of wrapping.
+int64_t Gap(int64_t later, int64_t earlier)
+{
+    int64_t gap;
+    if (__builtin_sub_overflow(later, earlier, &gap)) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    return gap;
+}
 
 bool EarlierSample(const OwnedScanInfo& a, const OwnedScanInfo& b)
 {
@@ -64,6 +79,10 @@ LocalizationSimulator::~LocalizationSimulator()
 
 int LocalizationSimulator::StartSimulating(SimulationConfigArgs const& args)
 {
+    if (IsReplayThread()) {
+        // The pass under way still reads the record and runs on the thread.
+        return 1;
+    }
     // The previous thread ends before a new one is made.
     EndReplayThread();
     Clear();
@@ -104,7 +123,7 @@ int LocalizationSimulator::Simulate(float speed)
         return 1;
     }
     // One replay per load: a later start finds nothing to do.
-    if (m_replayThread == nullptr || m_started) {
+    if (IsReplayThread() || m_replayThread == nullptr || m_started) {
         return 0;
     }
     m_started = true;
@@ -121,6 +140,10 @@ int LocalizationSimulator::Simulate(float speed)
 
 int LocalizationSimulator::FinishSimulating()
 {
+    if (IsReplayThread()) {
+        RequestStop();
+        return 0;
+    }
     EndReplayThread();
     Clear();
     return 0;
@@ -134,10 +157,93 @@ int LocalizationSimulator::GetRecordCount()
 
 int LocalizationSimulator::Initialize()
 {
+    if (IsReplayThread()) {
+        RequestStop();
+        return 0;
+    }
     EndReplayThread();
     Clear();
     m_started = false;
     return 0;
+}
+
+bool LocalizationSimulator::IsReplayThread() const
+{
+    return t_replaying == this;
+}
+
+template <typename Listener>
+void LocalizationSimulator::Append(std::vector<Listener*>& listeners, Listener* listener)
+{
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    listeners.push_back(listener);
+}
+
+void LocalizationSimulator::AddWifiScanEventsListener(IWifiEventsListener* listener)
+{
+    Append(m_wifiListeners, listener);
+}
+
+void LocalizationSimulator::AddAccelerometerEventsListener(IAccelerometerEventsListener* listener)
+{
+    Append(m_accelerometerListeners, listener);
+}
+
+void LocalizationSimulator::AddOrientationEventsListener(IOrientationEventsListener* listener)
+{
+    Append(m_orientationListeners, listener);
+}
+
+void LocalizationSimulator::AddBLEScanEventsListener(IBLEScanEventsListener* listener)
+{
+    Append(m_bleScanListeners, listener);
+}
+
+void LocalizationSimulator::AddBarometerEventsListener(IBarometerEventsListener* listener)
+{
+    Append(m_barometerListeners, listener);
+}
+
+void LocalizationSimulator::AddMagneticsEventsListener(IMagneticsEventsListener* listener)
+{
+    Append(m_magneticsListeners, listener);
+}
+
+void LocalizationSimulator::AddGPSEventsListener(IGPSEventsListener* listener)
+{
+    Append(m_gpsListeners, listener);
+}
+
+void LocalizationSimulator::AddLocalizationEventsListener(ILocalizationEventsListener* listener)
+{
+    Append(m_localizationListeners, listener);
+}
+
+void LocalizationSimulator::PopLocalizationEventsListener()
+{
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    if (!m_localizationListeners.empty()) {
+        m_localizationListeners.pop_back();
+    }
+}
+
+template <typename Listener, typename Payload>
+void LocalizationSimulator::DeliverToEach(const std::vector<Listener*>& listeners, void (Listener::*handler)(Payload&),
+                                          Payload& payload)
+{
+    for (size_t i = 0; !m_stopRequested.load(); ++i) {
+        Listener* listener;
+        {
+            std::lock_guard<std::mutex> lock(m_listenersMutex);
+            if (i >= listeners.size()) {
+                return;
+            }
+            listener = listeners[i];
+        }
+        if (listener != nullptr) {
+            (listener->*handler)(payload);
+        }
+    }
 }
 
 void LocalizationSimulator::SetThreadEndCallback(void (*callback)(void* context), void* context)
@@ -162,24 +268,31 @@ void LocalizationSimulator::Clear()
     delete session;  // the list of all samples deletes each as its own kind
 }
 
-void LocalizationSimulator::EndReplayThread()
+void LocalizationSimulator::RequestStop()
 {
-    if (m_replayThread == nullptr) {
-        return;
-    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopRequested.store(true);
     }
     m_wake.notify_all();
-    // Wakes a parked worker and joins it: a pass under way ends first.
+    // On the worker itself this only ends its loop after the pass.
     m_replayThread->DestroyThread();
+}
+
+void LocalizationSimulator::EndReplayThread()
+{
+    if (m_replayThread == nullptr) {
+        return;
+    }
+    // Wakes a parked worker and joins it: a pass under way ends first.
+    RequestStop();
     SafeDeleteSetNull(m_replayThread);
     m_stopRequested.store(false);
 }
 
 void LocalizationSimulator::OnReplayThreadEnd(EventArgument*)
 {
+    t_replaying = this;
     void (*callback)(void*);
     void* context;
     {
@@ -205,6 +318,7 @@ void LocalizationSimulator::Delay(int64_t ms)
 
 void LocalizationSimulator::OnSimulate(EventArgument*)
 {
+    t_replaying = this;
     SimulationSession* session;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -232,8 +346,11 @@ void LocalizationSimulator::OnSimulate(EventArgument*)
         const int64_t timestamp = sample->m_timestamp;
         m_currentTime = timestamp;
         LocalizationHelper::updateCurrentTime(timestamp);
-        const int64_t lag =
-            TruncateToInt64(static_cast<double>(static_cast<float>(timestamp - previous) / speed));
+        // Sorted, so the gap is never negative; a huge one (or a tiny speed)
+        // waits the longest wait.
+        const int64_t lag = std::min(
+            TruncateToInt64(static_cast<double>(static_cast<float>(Gap(timestamp, previous)) / speed)),
+            kLongestDelayMs);
         TVO_ASSERT_AT("LocationEngine/Wayfix_LocalizationSimulator", lag >= 0);
         if (lag > 0) {
             Delay(lag);
@@ -243,19 +360,21 @@ void LocalizationSimulator::OnSimulate(EventArgument*)
         }
         switch (sample->m_kind) {
         case ScanKindWifi:
-            SendWifiUpdatedEvents(Refill(wifi, sample));
+            DeliverToEach(m_wifiListeners, &IWifiEventsListener::OnWifiUpdated, Refill(wifi, sample));
             break;
         case ScanKindBLE:
-            SendBLEScanUpdatedEvents(Refill(beacons, sample));
+            DeliverToEach(m_bleScanListeners, &IBLEScanEventsListener::OnBLEScanUpdated, Refill(beacons, sample));
             break;
         case ScanKindAccelerometer:
-            SendAccelerometerUpdatedEvents(Refill(accelerometer, sample));
+            DeliverToEach(m_accelerometerListeners, &IAccelerometerEventsListener::OnAccelerometerUpdated,
+                          Refill(accelerometer, sample));
             break;
         case ScanKindOrientation:
-            SendOrientationUpdatedEvents(Refill(orientation, sample));
+            DeliverToEach(m_orientationListeners, &IOrientationEventsListener::OnOrientationUpdated,
+                          Refill(orientation, sample));
             break;
         case ScanKindGPS:
-            SendGPSUpdatedEvents(Refill(gps, sample));
+            DeliverToEach(m_gpsListeners, &IGPSEventsListener::OnGPSUpdated, Refill(gps, sample));
             break;
         default:
             // Magnetic and pressure samples are loaded but never delivered.

@@ -40,14 +40,21 @@ struct SimulationConfigArgs {
 // Plays one record of a recording back on a worker thread: the samples in
 // time order, one-element batches to the listeners registered here, the
 // recorded gaps divided by the speed, the engine clock set to each sample's
-// time. The host thread loads, starts, stops and destroys; none of these may
-// be called from a listener.
+// time. The host thread loads, starts, stops and destroys. On the replay
+// thread (from a listener or the start event) a stop only asks the replay to
+// end, a load is refused and a start does nothing; the simulator must not be
+// destroyed there. Listeners may be added from any thread while a replay
+// runs.
 class LocalizationSimulator : public SensorEventsSourceImpl<ILoadingRecordEventHandler> {
 public:
     // Replaces the replay's waits in tests: called with each delay (> 0, ms)
     // on the replay thread; null restores real waiting.
     using SleepHook = void (*)(long long ms);
     static void SetTestSleep(SleepHook hook);
+
+    // The longest wait between two samples (ms, about 24.8 days): a longer
+    // scaled gap, from far-apart times or a tiny speed, waits this long.
+    static constexpr int64_t kLongestDelayMs = 2147483647;
 
     // From now on, for the rest of the process, the engine clock is the
     // replayed time.
@@ -57,19 +64,36 @@ public:
     LocalizationSimulator& operator=(const LocalizationSimulator&) = delete;
 
     // Loads a record and prepares a suspended replay thread: 0, or the
-    // reader's first failure code. Ends a replay still running first.
+    // reader's first failure code; 1 on the replay thread. Ends a replay
+    // still running first.
     int StartSimulating(SimulationConfigArgs const& args);
     // Resets the engine and starts the loaded replay: 0; 1 for a speed that
     // is not finite and positive. Without a loaded record the thread makes
     // one pass without work.
     int Simulate(float speed);
     // Ends a replay under way (waiting for its pass to end) and frees the
-    // loaded record: 0.
+    // loaded record: 0. On the replay thread it only asks the pass to end:
+    // nothing more is delivered once it returns, and the pass frees the
+    // record and ends its thread.
     int FinishSimulating();
     // The loaded record count, 0 without a session.
     int GetRecordCount();
-    // Releases whatever is held: 0.
+    // Ends the replay thread and frees the reader and the record, as
+    // FinishSimulating does: 0.
     int Initialize();
+
+    // True on this simulator's replay thread.
+    bool IsReplayThread() const;
+
+    void AddWifiScanEventsListener(IWifiEventsListener* listener) override;
+    void AddAccelerometerEventsListener(IAccelerometerEventsListener* listener) override;
+    void AddOrientationEventsListener(IOrientationEventsListener* listener) override;
+    void AddBLEScanEventsListener(IBLEScanEventsListener* listener) override;
+    void AddBarometerEventsListener(IBarometerEventsListener* listener) override;
+    void AddMagneticsEventsListener(IMagneticsEventsListener* listener) override;
+    void AddGPSEventsListener(IGPSEventsListener* listener) override;
+    void AddLocalizationEventsListener(ILocalizationEventsListener* listener) override;
+    void PopLocalizationEventsListener() override;
 
     // One replay, on the replay thread.
     void OnSimulate(EventArgument* argument);
@@ -101,10 +125,19 @@ private:
     // and is waited for; the thread is joined and deleted.
     void EndReplayThread();
     void OnReplayThreadEnd(EventArgument* argument);
+    // Asks a pass under way to end before its next delivery.
+    void RequestStop();
     // Waits ms, or less when the replay is asked to stop.
     void Delay(int64_t ms);
     template <typename Record>
     void Keep(Record const& info, std::vector<Record*>& kind);
+    template <typename Listener>
+    void Append(std::vector<Listener*>& listeners, Listener* listener);
+    // Calls every listener of the list in order, the lock held only to read
+    // the next entry: a listener added meanwhile is called too. Ends at a
+    // stop request.
+    template <typename Listener, typename Payload>
+    void DeliverToEach(const std::vector<Listener*>& listeners, void (Listener::*handler)(Payload&), Payload& payload);
 
     GenericTaskThread* m_replayThread;
     SimulationDataReader* m_reader;
@@ -120,6 +153,8 @@ private:
     std::atomic<bool> m_stopRequested;
     void (*m_threadEndCallback)(void*);
     void* m_threadEndContext;
+    // Guards the listener lists against registration during a delivery.
+    std::mutex m_listenersMutex;
 };
 
 } // namespace tarvo

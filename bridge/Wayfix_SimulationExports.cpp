@@ -94,7 +94,8 @@ int wayfix_framework_simulation_stop(void)
 
 int wayfix_framework_simulation_finalize(void)
 {
-    if (g_simulator == nullptr) {
+    // A listener's call: its replay pass is still running on this thread.
+    if (g_simulator == nullptr || g_simulator->IsReplayThread()) {
         return 1;
     }
     SafeDeleteSetNull(g_simulator);

@@ -137,10 +137,16 @@ int wayfix_framework_routematcher_finalize(void);
  * with C++ type information: the library finds those interfaces with a
  * dynamic_cast. A C host cannot register one. Each replayed sample reaches
  * it as a one-element batch on the replay thread.
- * Null stands for the engine, which takes none of them. Load, start, stop
- * and finalize come from the host's thread, never from a listener; stop and
- * finalize wait for the replay pass under way to end. A start speed that is
- * not finite and positive is refused with 1. */
+ * Null stands for the engine, which takes none of them. Listeners may be
+ * pushed while a replay runs: one pushed from another thread gets every
+ * sample whose delivery starts after the push returns. From the host's
+ * thread, stop and finalize wait for the replay pass under way to end. From
+ * a listener (the replay thread), stop only asks the replay to end: nothing
+ * more is delivered once it returns, and the replay thread frees the record
+ * and ends by itself; load and finalize are refused there with 1, and start
+ * does nothing. A start speed that is not finite and positive is refused
+ * with 1. A scaled gap longer than 2147483647 ms (about 24.8 days: times far
+ * apart, or a tiny speed) waits that long at most; a stop cuts it short. */
 int wayfix_framework_simulation_initialize(void* unused1, int unused2);
 int wayfix_framework_simulation_push_simulate_updated_listener(wayfix_localization_listener* listener);
 /* 0, or the SQLite code of a failed open or close, or 1 for a failed query. */

@@ -68,19 +68,34 @@ void RecordSleep(long long ms)
 
 void CountThreadEnd(void* context)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    ++g_threadEnds;
-    *static_cast<std::thread::id*>(context) = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        ++g_threadEnds;
+        *static_cast<std::thread::id*>(context) = std::this_thread::get_id();
+    }
+    g_changed.notify_all();
 }
 
-class Host : public ILocalizationEventsListener,
-             public IBLEScanEventsListener,
-             public IAccelerometerEventsListener,
-             public IOrientationEventsListener,
-             public IWifiEventsListener,
-             public IGPSEventsListener {
+// Bounded only so that a failure shows; true once count threads have ended.
+bool WaitForThreadEnds(int count)
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    return g_changed.wait_for(lock, std::chrono::seconds(30), [count] { return g_threadEnds >= count; });
+}
+
+// A replay listener that takes every kind of sample.
+class AnyKindListener : public ILocalizationEventsListener,
+                        public IBLEScanEventsListener,
+                        public IAccelerometerEventsListener,
+                        public IOrientationEventsListener,
+                        public IWifiEventsListener,
+                        public IGPSEventsListener {
 public:
     void OnLocalizationUpdated(const LocalizationEventArgs&) override {}
+};
+
+class Host : public AnyKindListener {
+public:
     void OnBLEScanUpdated(std::vector<BeaconScanInfo>& batch) override { Take(batch); }
     void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>& batch) override { Take(batch); }
     void OnOrientationUpdated(std::vector<OrientationScanInfo>& batch) override { Take(batch); }
@@ -101,6 +116,29 @@ private:
         Log(ReplayJsonText(batch) + " @" + std::to_string(now));
         batch.clear();  // the next sample must not depend on what a listener left
     }
+};
+
+// Takes every kind of sample; at its nth sample it runs the host's call on
+// the replay thread and logs what it returned.
+class Controller : public AnyKindListener {
+public:
+    Controller(int nth, int (*call)()) : m_nth(nth), m_call(call) {}
+    void OnBLEScanUpdated(std::vector<BeaconScanInfo>&) override { Step(); }
+    void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>&) override { Step(); }
+    void OnOrientationUpdated(std::vector<OrientationScanInfo>&) override { Step(); }
+    void OnWifiUpdated(std::vector<WifiScanInfo>&) override { Step(); }
+    void OnGPSUpdated(std::vector<GPSScanInfo>&) override { Step(); }
+
+private:
+    void Step()
+    {
+        if (++m_seen == m_nth) {
+            Log("call " + std::to_string(m_call()));
+        }
+    }
+    const int m_nth;
+    int (*const m_call)();
+    int m_seen = 0;
 };
 
 BleRow Ble(int id, int rid, int rssi, std::array<uint8_t, 2> mark, std::array<uint8_t, 4> key, int64_t time)
@@ -386,4 +424,84 @@ TEST_F(SimulationExportsTest, TheSharedLibraryFindsTheListenerInterfacesOfAHostO
     }
     EXPECT_EQ(finalize(), 0);
     dlclose(library);
+}
+
+int LoadFromTheReplayThread()
+{
+    return wayfix_framework_simulation_load_data("recording.db", 1);
+}
+
+int StartFromTheReplayThread()
+{
+    return wayfix_framework_simulation_start(1.0f);
+}
+
+int InitializeFromTheReplayThread()
+{
+    return ExportedSimulator()->Initialize();
+}
+
+// A listener controls the replay from inside its callback, as hosts do.
+TEST_F(SimulationExportsTest, ControlFromInsideAListener)
+{
+    struct Case {
+        const char* name;
+        int (*call)();
+        int result;
+        bool ends;  // the replay stops at the call and its thread ends
+    };
+    const Case cases[] = {
+        {"stop", wayfix_framework_simulation_stop, 0, true},
+        {"initialize", InitializeFromTheReplayThread, 0, true},
+        {"finalize", wayfix_framework_simulation_finalize, 1, false},
+        {"load", LoadFromTheReplayThread, 1, false},
+        {"start", StartFromTheReplayThread, 0, false},
+    };
+    const std::string path = Write(Session());
+    ASSERT_EQ(wayfix_framework_simulation_finalize(), 0);  // a fresh one per case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(wayfix_framework_simulation_initialize(nullptr, 0), 0);
+        std::thread::id endedOn;
+        ExportedSimulator()->SetThreadEndCallback(CountThreadEnd, &endedOn);
+        // The host's log, the call at the third of six samples, then a
+        // listener that must see nothing of that sample once a stop has
+        // returned.
+        Controller controller(3, c.call);
+        Host after;
+        ASSERT_EQ(wayfix_framework_simulation_push_simulate_updated_listener(&m_host), 0);
+        ASSERT_EQ(wayfix_framework_simulation_push_simulate_updated_listener(&controller), 0);
+        ASSERT_EQ(wayfix_framework_simulation_push_simulate_updated_listener(&after), 0);
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_log.clear();
+            g_threadEnds = 0;
+        }
+        ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+        ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
+        const std::string call = "call " + std::to_string(c.result);
+        if (c.ends) {
+            // Two samples reach both logs, the third only the first.
+            ASSERT_TRUE(WaitForThreadEnds(1));
+            const std::vector<std::string> lines = Lines();
+            ASSERT_EQ(lines.size(), 6u);
+            EXPECT_EQ(lines.back(), call);
+            EXPECT_EQ(ExportedSimulator()->GetRecordCount(), 0);
+        } else {
+            // The replay goes on to its end.
+            const std::vector<std::string> lines = WaitForLines(13);
+            ASSERT_EQ(lines.size(), 13u);
+            EXPECT_EQ(lines[5], call);
+        }
+        ASSERT_NE(ExportedSimulator(), nullptr);
+        EXPECT_EQ(wayfix_framework_simulation_stop(), 0);
+        const size_t before = Lines().size();
+
+        // A new load and start replay the record whole.
+        ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+        ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
+        EXPECT_EQ(WaitForLines(before + 12).size(), before + 12);
+        EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
+        EXPECT_EQ(Lines().size(), before + 12);
+    }
 }
