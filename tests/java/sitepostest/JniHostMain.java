@@ -268,6 +268,15 @@ public final class JniHostMain {
         withoutEngine(host);
     }
 
+    // Waits up to 30 s for the call made from the callback to return.
+    private static int resultOfTheCallFromTheCallback() throws Exception {
+        final long end = System.currentTimeMillis() + 30000;
+        while (ReplaySink.callResult() == -1 && System.currentTimeMillis() < end) {
+            Thread.sleep(10);
+        }
+        return ReplaySink.callResult();
+    }
+
     private static void replay(LocationEvaluator host) throws Exception {
         final String recording = new File(fixture, "recording.db").getPath();
         expect("replay load without simulator", 1, host.loadSimulateDataJni(recording, 1));
@@ -320,8 +329,29 @@ public final class JniHostMain {
         replayThread.join(30000);
         check("the replay thread is detached", !replayThread.isAlive());
 
+        // A callback that finalizes the simulator is refused, and the
+        // replay goes on to its end.
         ReplaySink.forget();
         expect("simulator again", 0, host.initializeSimulatorJni(sink));
+        expect("load for the finalize", 0, host.loadSimulateDataJni(recording, 1));
+        ReplaySink.callAt(3, host::finalizeSimulatorJni);
+        expect("start for the finalize", 0, host.startSimulatorJni(10.0));
+        expect("finalize from the callback", 1, resultOfTheCallFromTheCallback());
+        expect("replayed past the finalize", 9, ReplaySink.texts(9, 30000).size());
+
+        // A callback that stops the replay mid-way: nothing arrives after
+        // its stop returned, and the replay thread ends.
+        ReplaySink.forget();
+        expect("load for the stop", 0, host.loadSimulateDataJni(recording, 1));
+        ReplaySink.callAt(3, host::stopSimulatorJni);
+        expect("start for the stop", 0, host.startSimulatorJni(10.0));
+        expect("stop from the callback", 0, resultOfTheCallFromTheCallback());
+        final Thread stopped = ReplaySink.threads().get(0);
+        stopped.join(30000);
+        check("the stopped replay thread ended", !stopped.isAlive());
+        expect("texts up to the stop", 4, ReplaySink.texts(5, 500).size());
+        expect("texts after the stop", 0, ReplaySink.lateTexts());
+
         // Afterwards a new load and start replay the whole record. This
         // replay ends by itself and is neither stopped nor finalized: the
         // JVM must still exit after main returns.

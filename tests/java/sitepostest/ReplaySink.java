@@ -1,21 +1,20 @@
 package sitepostest;
 
-import com.lumaro.navigation.location.services.main.offline.LocationEvaluator;
-
 import java.util.ArrayList;
 import java.util.List;
+import java.util.function.IntSupplier;
 
 // The object handed to initializeSimulatorJni: the library calls the static
 // onSimulateDataUpdate of its class with every replayed batch, on the
 // replay thread. It keeps the texts, and on request throws for one of them
-// or stops the replay from inside the callback.
+// or makes a call of the host (a stop, a finalize) from inside the callback.
 public final class ReplaySink {
     private static final List<String> replayed = new ArrayList<>();
     private static final List<Thread> threads = new ArrayList<>();
     private static int throwAtText = -1;
-    private static int stopAtText = -1;
-    private static LocationEvaluator stopper;
-    private static int stopResult = -1;
+    private static int callAtText = -1;
+    private static IntSupplier call;
+    private static int callResult = -1;
     private static int lateTexts;
 
     // The callback throws for the text with this index (-1: never).
@@ -23,18 +22,18 @@ public final class ReplaySink {
         throwAtText = index;
     }
 
-    // The callback calls host.stopSimulatorJni() for the text with this
-    // index (-1: never); a text arriving after that call returned counts
-    // as late.
-    public static synchronized void stopAt(int index, LocationEvaluator host) {
-        stopAtText = index;
-        stopper = host;
-        stopResult = -1;
+    // The callback makes the call for the text with this index; a text
+    // arriving after the call returned counts as late.
+    public static synchronized void callAt(int index, IntSupplier hostCall) {
+        callAtText = index;
+        call = hostCall;
+        callResult = -1;
         lateTexts = 0;
     }
 
-    public static synchronized int stopResult() {
-        return stopResult;
+    // -1 until the call made from the callback has returned.
+    public static synchronized int callResult() {
+        return callResult;
     }
 
     public static synchronized int lateTexts() {
@@ -45,30 +44,30 @@ public final class ReplaySink {
         replayed.clear();
         threads.clear();
         throwAtText = -1;
-        stopAtText = -1;
-        stopResult = -1;
+        callAtText = -1;
+        callResult = -1;
         lateTexts = 0;
     }
 
     public static void onSimulateDataUpdate(String text) {
         int index;
-        LocationEvaluator stopHere = null;
+        IntSupplier callHere = null;
         synchronized (ReplaySink.class) {
-            if (stopResult != -1) {
+            if (callResult != -1) {
                 ++lateTexts;
             }
             index = replayed.size();
             replayed.add(text);
             threads.add(Thread.currentThread());
-            if (index == stopAtText) {
-                stopHere = stopper;
+            if (index == callAtText) {
+                callHere = call;
             }
             ReplaySink.class.notifyAll();
         }
-        if (stopHere != null) {
-            final int result = stopHere.stopSimulatorJni();
+        if (callHere != null) {
+            final int result = callHere.getAsInt();
             synchronized (ReplaySink.class) {
-                stopResult = result;
+                callResult = result;
             }
         }
         if (index == throwAtText) {
