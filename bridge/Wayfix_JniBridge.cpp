@@ -462,7 +462,7 @@ jint WAYFIX_JNI(stopSimulatorJni)(JNIEnv*, jobject)
 
 // The listener goes once its simulator is gone (which ends the replay
 // thread first), and never from inside its own callback on the replay
-// thread: a refused or deferred finalize keeps it.
+// thread, where the simulator refuses to finalize.
 jint WAYFIX_JNI(finalizeSimulatorJni)(JNIEnv*, jobject)
 {
     const jint result = wayfix_framework_simulation_finalize();
