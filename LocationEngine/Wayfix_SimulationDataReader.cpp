@@ -1,7 +1,9 @@
 #include "LocationEngine/Wayfix_SimulationDataReader.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -83,6 +85,50 @@ std::vector<float> ParseFloats(std::string text, const char* delimiters)
     return values;
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Bytes 18 and 19 of the database header are 2 in WAL journal mode.
+bool IsInWalMode(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char header[20];
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    return read && header[18] == 2 && header[19] == 2;
+}
+
+// A file: URI for the path, every byte but the plain ones escaped, so that
+// no character of the path can add a URI parameter of its own.
+std::string FileUri(const std::string& path, const char* parameters)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = path.compare(0, 1, "/") == 0 ? "file://" : "file:";
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            (c != 0 && std::strchr("/-._~", c) != nullptr)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri + parameters;
+}
+
 } // namespace
 
 std::string GetQueryTextForRecordsCount()
@@ -126,9 +172,25 @@ SimulationDataReader::~SimulationDataReader()
 
 int SimulationDataReader::OpenReader(std::string path)
 {
-    // Read-only: a replay never creates or changes a file.
+    // Read-only: a replay never creates or changes a file. A FIFO or device
+    // would block the open or never end.
+    if (!IsRegularFile(path)) {
+        return SQLITE_CANTOPEN;
+    }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int rc;
+    if (IsInWalMode(path)) {
+        // Even a read-only reader of a WAL database makes the -wal and -shm
+        // files beside it; opened as immutable it makes none, but then it
+        // would not see rows still in a -wal file.
+        if (Exists(path + "-wal")) {
+            return SQLITE_BUSY;
+        }
+        rc = sqlite3_open_v2(FileUri(path, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    } else {
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return rc;

@@ -53,8 +53,11 @@ public:
     SimulationDataReader(const SimulationDataReader&) = delete;
     SimulationDataReader& operator=(const SimulationDataReader&) = delete;
 
-    // Opens the database read-only: 0, or the SQLite result code. A missing
-    // file is not created.
+    // Opens the database read-only: 0, or the SQLite result code. Nothing is
+    // created or changed beside it. SQLITE_CANTOPEN for a path that is not a
+    // regular file (a missing one is not created); SQLITE_BUSY for a
+    // recording in WAL mode with a -wal file beside it, whose rows not yet
+    // checkpointed could not be read (checkpoint it first).
     int OpenReader(std::string path);
     // Reports the number of records: 0, or 1 when the count query fails.
     int StartLoading();

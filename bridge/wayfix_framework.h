@@ -149,7 +149,11 @@ int wayfix_framework_routematcher_finalize(void);
  * apart, or a tiny speed) waits that long at most; a stop cuts it short. */
 int wayfix_framework_simulation_initialize(void* unused1, int unused2);
 int wayfix_framework_simulation_push_simulate_updated_listener(wayfix_localization_listener* listener);
-/* 0, or the SQLite code of a failed open or close, or 1 for a failed query. */
+/* 0, or the SQLite code of a failed open or close, or 1 for a failed query.
+ * The recording is only read: nothing is created or changed beside it. 14
+ * (SQLITE_CANTOPEN) when the path is not a regular file; 5 (SQLITE_BUSY) for
+ * a recording in WAL mode with a "-wal" file beside it, whose rows not yet
+ * checkpointed could not be read (checkpoint it first). */
 int wayfix_framework_simulation_load_data(const char* path, int recordId);
 int wayfix_framework_simulation_start(float speed);
 int wayfix_framework_simulation_stop(void);

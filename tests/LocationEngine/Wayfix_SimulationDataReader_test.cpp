@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ private:
 };
 
 using Log = std::vector<std::string>;
+
+// The reports of loading record 1 of RecordingFile::Default().
+const Log kDefaultRecordLog = {"start 2", "record 1", "ble 1", "ble 3", "wifi 1", "wifi 2", "gps 1",
+                               "gps 2", "acc 1", "ori 2", "acc 6", "end record", "end"};
 
 class SimulationDataReaderTest : public ::testing::Test {
 protected:
@@ -156,8 +162,7 @@ TEST_F(SimulationDataReaderTest, ReportsTheRowsOfOneRecordTableByTable)
     const std::string path = Write(RecordingFile::Default());
     SimulationDataReader reader(&m_recorder);
     EXPECT_EQ(Load(reader, path, 1), (std::vector<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(m_recorder.log, (Log{"start 2", "record 1", "ble 1", "ble 3", "wifi 1", "wifi 2", "gps 1", "gps 2",
-                                   "acc 1", "ori 2", "acc 6", "end record", "end"}));
+    EXPECT_EQ(m_recorder.log, kDefaultRecordLog);
     EXPECT_EQ(m_recorder.path, path);
 
     ASSERT_EQ(m_recorder.beacons.size(), 2u);
@@ -379,6 +384,48 @@ TEST_F(SimulationDataReaderTest, APathThatIsNotARecordingFailsCleanly)
         EXPECT_EQ(reader.CloseReader(), 0);
     }
     EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+}
+
+TEST_F(SimulationDataReaderTest, OnlyARegularFileIsOpened)
+{
+    // A FIFO would block the open until a writer came.
+    const std::string fifo = m_dir.File("recording.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, m_dir.Path(), m_dir.Path() + "/"}) {
+        SCOPED_TRACE(path);
+        SimulationDataReader reader(&m_recorder);
+        EXPECT_EQ(reader.OpenReader(path), SQLITE_CANTOPEN);
+        EXPECT_EQ(reader.CloseReader(), 0);
+    }
+    EXPECT_TRUE(m_recorder.log.empty());
+}
+
+// A WAL-mode recording is read whole and leaves nothing beside it, whatever
+// URI syntax its name holds.
+TEST_F(SimulationDataReaderTest, AWalModeRecordingIsReadWithoutFilesBesideIt)
+{
+    const std::string names[] = {"recording.db", "a?mode=rwc&immutable=0#b%41 c:d.db"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(sitepos_test::WriteRecording(path, RecordingFile::Default()));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+        const std::set<std::string> before = sitepos_test::FolderListing(dir.Path());
+        ASSERT_EQ(before.size(), 1u);
+
+        Recorder recorder;
+        {
+            SimulationDataReader reader(&recorder);
+            EXPECT_EQ(Load(reader, path, 1), (std::vector<int>{0, 0, 0, 0, 0}));
+        }
+        EXPECT_EQ(recorder.log, kDefaultRecordLog);
+        EXPECT_EQ(recorder.path, path);
+        EXPECT_EQ(sitepos_test::FolderListing(dir.Path()), before);
+    }
 }
 
 TEST_F(SimulationDataReaderTest, WithoutAHandlerNothingIsReported)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -504,4 +508,275 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
         EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
         EXPECT_EQ(Lines().size(), before + 12);
     }
+}
+
+namespace {
+
+// Two sightings at the given times.
+RecordingFile TwoSightings(int64_t first, int64_t second)
+{
+    RecordingFile f;
+    f.recordCount = 1;
+    f.ble = {Ble(1, 1, -70, {0xAB, 0x81}, {1, 2, 3, 4}, first), Ble(2, 1, -71, {0xAB, 0x81}, {1, 2, 3, 4}, second)};
+    return f;
+}
+
+std::vector<std::string> Sleeps()
+{
+    std::vector<std::string> sleeps;
+    for (const std::string& line : Lines()) {
+        if (line.rfind("sleep ", 0) == 0) {
+            sleeps.push_back(line);
+        }
+    }
+    return sleeps;
+}
+
+} // namespace
+
+// The gap of far-apart times does not wrap, and no wait is longer than the
+// longest wait: it would overflow the clock, and the wait return at once.
+TEST_F(SimulationExportsTest, HugeGapsAndTinySpeedsWaitTheLongestWaitAtMost)
+{
+    LocalizationSimulator::SetTestSleep(RecordSleep);
+    const std::string farApart = Write(TwoSightings(-5000000000000000000LL, 5000000000000000000LL));
+    const std::string session = m_dir.File("session.db");
+    ASSERT_TRUE(WriteRecording(session, Session()));
+    const std::string longest = "sleep 2147483647";
+    struct Case {
+        const std::string* path;
+        float speed;
+        std::vector<std::string> sleeps;
+    };
+    const Case cases[] = {
+        {&farApart, 1.0f, {longest}},
+        {&farApart, 1.0e15f, {"sleep 9223"}},  // the largest int64 over the speed
+        {&farApart, 1.0e30f, {}},
+        {&session, 1.0e-30f, {longest, longest, longest}},
+        {&session, std::numeric_limits<float>::denorm_min(), {longest, longest, longest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.path + " " + std::to_string(c.speed));
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_log.clear();
+        }
+        ASSERT_EQ(wayfix_framework_simulation_load_data(c.path->c_str(), 1), 0);
+        ASSERT_EQ(wayfix_framework_simulation_start(c.speed), 0);
+        // Played to its end.
+        const size_t samples = c.path == &farApart ? 2 : 6;
+        EXPECT_EQ(WaitForLines(samples + c.sleeps.size()).size(), samples + c.sleeps.size());
+        EXPECT_EQ(wayfix_framework_simulation_stop(), 0);
+        EXPECT_EQ(Sleeps(), c.sleeps);
+    }
+}
+
+TEST_F(SimulationExportsTest, AStopDuringTheLongestWaitEndsItAtOnce)
+{
+    // A gap of 1 ms at the smallest speed accepted.
+    const std::string path = Write(TwoSightings(1000, 1001));
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    ASSERT_EQ(wayfix_framework_simulation_start(std::numeric_limits<float>::denorm_min()), 0);
+    EXPECT_EQ(WaitForLines(1), std::vector<std::string>{kBle1000});
+    EXPECT_EQ(wayfix_framework_simulation_stop(), 0);
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
+namespace {
+
+// Each of these takes BLE samples only and checks that what it got is a run
+// of consecutive samples.
+class TailListener : public ILocalizationEventsListener, public IBLEScanEventsListener {
+public:
+    void OnLocalizationUpdated(const LocalizationEventArgs&) override {}
+    void OnBLEScanUpdated(std::vector<BeaconScanInfo>& batch) override
+    {
+        const int64_t index = batch[0].m_timestamp;
+        if (m_first < 0) {
+            m_first = index;
+        } else if (index != m_last + 1) {
+            m_gap = true;
+        }
+        m_last = index;
+        if (m_started != nullptr) {
+            m_started->store(index + 1);
+        }
+    }
+
+    // Set on the first listener: the number of samples whose delivery has
+    // started.
+    std::atomic<int64_t>* m_started = nullptr;
+    int64_t m_first = -1;
+    int64_t m_last = -1;
+    bool m_gap = false;
+    int64_t m_startedAtPush = 0;
+};
+
+void SleepBriefly(long long)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+} // namespace
+
+// Listeners pushed from the host's thread while the replay delivers: each
+// gets every sample whose delivery starts after its push returned.
+TEST_F(SimulationExportsTest, ListenersPushedDuringAReplayGetAGapFreeTail)
+{
+    const int64_t kSamples = 4000;
+    RecordingFile f;
+    f.recordCount = 1;
+    for (int64_t i = 0; i < kSamples; ++i) {
+        f.ble.push_back(Ble(static_cast<int>(i + 1), 1, -70, {0xAB, 0x81}, {1, 2, 3, 4}, i));
+    }
+    const std::string path = Write(f);
+    // Real gaps of 1 ms, each waited for a few microseconds.
+    LocalizationSimulator::SetTestSleep(SleepBriefly);
+    // A simulator without the host's log, which empties each batch.
+    ASSERT_EQ(wayfix_framework_simulation_finalize(), 0);
+    ASSERT_EQ(wayfix_framework_simulation_initialize(nullptr, 0), 0);
+    std::atomic<int64_t> started{0};
+    TailListener first;
+    first.m_started = &started;
+    ASSERT_EQ(wayfix_framework_simulation_push_simulate_updated_listener(&first), 0);
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    ASSERT_EQ(wayfix_framework_simulation_start(1.0f), 0);
+
+    std::vector<std::unique_ptr<TailListener>> pushed;
+    while (pushed.size() < 300 && started.load() < kSamples) {
+        pushed.push_back(std::make_unique<TailListener>());
+        ASSERT_EQ(wayfix_framework_simulation_push_simulate_updated_listener(pushed.back().get()), 0);
+        pushed.back()->m_startedAtPush = started.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (started.load() < kSamples && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(wayfix_framework_simulation_stop(), 0);  // joins: the listeners' fields are final
+
+    EXPECT_EQ(first.m_first, 0);
+    EXPECT_EQ(first.m_last, kSamples - 1);
+    EXPECT_FALSE(first.m_gap);
+    size_t midway = 0;
+    for (size_t i = 0; i < pushed.size(); ++i) {
+        const TailListener& l = *pushed[i];
+        SCOPED_TRACE(i);
+        if (l.m_startedAtPush == kSamples) {
+            continue;  // pushed after the last delivery had started
+        }
+        ++midway;
+        EXPECT_FALSE(l.m_gap);
+        EXPECT_LE(l.m_first, l.m_startedAtPush);
+        EXPECT_EQ(l.m_last, kSamples - 1);
+    }
+    EXPECT_GT(midway, 0u) << "no push met the replay";
+}
+
+namespace {
+
+class StartWatcher {
+public:
+    void OnStart(EventArgument* argument) { Log(argument == nullptr ? "start" : "start with an argument"); }
+};
+
+int64_t CountAfterTheEnd()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ExportedSimulator()->GetRecordCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ExportedSimulator()->GetRecordCount();
+}
+
+} // namespace
+
+TEST_F(SimulationExportsTest, StartEventRecordCountAndInitialize)
+{
+    const std::string path = Write(Session());
+    LocalizationSimulator* simulator = ExportedSimulator();
+    StartWatcher watcher;
+    simulator->m_startEvent += EventHandler(&watcher, &StartWatcher::OnStart);
+    std::thread::id endedOn;
+    simulator->SetThreadEndCallback(CountThreadEnd, &endedOn);
+
+    EXPECT_EQ(simulator->GetRecordCount(), 0);
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    EXPECT_EQ(simulator->GetRecordCount(), 2);  // the rows of record_info
+    ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
+    // The start event comes once, before the first sample; the record is
+    // gone when the replay has ended by itself.
+    const std::vector<std::string> lines = WaitForLines(7);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "start");
+    EXPECT_EQ(lines[1], kBle1000);
+    EXPECT_EQ(CountAfterTheEnd(), 0);
+
+    // Initialize ends the replay thread (here one still waiting out a gap of
+    // a day) and frees the record.
+    const std::string longGap = m_dir.File("long-gap.db");
+    ASSERT_TRUE(WriteRecording(longGap, LongGap()));
+    ASSERT_EQ(wayfix_framework_simulation_load_data(longGap.c_str(), 1), 0);
+    ASSERT_EQ(wayfix_framework_simulation_start(1.0f), 0);
+    EXPECT_EQ(WaitForLines(9).size(), 9u);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_threadEnds = 0;
+    }
+    EXPECT_EQ(simulator->Initialize(), 0);
+    EXPECT_EQ(simulator->GetRecordCount(), 0);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        EXPECT_EQ(g_threadEnds, 1);
+    }
+    EXPECT_EQ(wayfix_framework_simulation_start(1.0f), 0);
+    EXPECT_EQ(simulator->Initialize(), 0);
+    EXPECT_EQ(Lines().size(), 9u);
+
+    // Loading works as before.
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
+    EXPECT_EQ(WaitForLines(16).size(), 16u);
+    EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);  // before endedOn goes
+}
+
+namespace {
+
+bool Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+// A replay only reads: a recording in WAL journal mode gets no -wal or -shm
+// file beside it, and one whose -wal file holds rows is refused.
+TEST_F(SimulationExportsTest, AWalModeRecordingIsOnlyRead)
+{
+    const std::string path = Write(Session());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_TRUE(Exec(writer, "PRAGMA journal_mode=WAL"));
+    ASSERT_EQ(sqlite3_close(writer), SQLITE_OK);  // checkpoints and removes the -wal file
+
+    const std::set<std::string> before = FolderListing(m_dir.Path());
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
+    EXPECT_EQ(WaitForLines(6).size(), 6u);
+    EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
+    EXPECT_EQ(FolderListing(m_dir.Path()), before);
+
+    // A writer still holds a row in the -wal file.
+    ASSERT_EQ(wayfix_framework_simulation_initialize(nullptr, 0), 0);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_TRUE(Exec(writer, "INSERT INTO record_info (_id) VALUES (3)"));
+    const std::set<std::string> written = FolderListing(m_dir.Path());
+    EXPECT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), SQLITE_BUSY);
+    EXPECT_EQ(ExportedSimulator()->GetRecordCount(), 0);
+    EXPECT_EQ(FolderListing(m_dir.Path()), written);
+    EXPECT_EQ(sqlite3_close(writer), SQLITE_OK);
+    // Checkpointed, it loads with the new row counted.
+    ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
+    EXPECT_EQ(ExportedSimulator()->GetRecordCount(), 3);
 }

@@ -233,4 +233,14 @@ TempDir::~TempDir()
     }
 }
 
+std::set<std::string> FolderListing(const std::string& dir)
+{
+    std::set<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        lines.insert(entry.path().filename().string() + " " + std::to_string(entry.file_size()) + " " +
+                     std::to_string(entry.last_write_time().time_since_epoch().count()));
+    }
+    return lines;
+}
+
 } // namespace sitepos_test

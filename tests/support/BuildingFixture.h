@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,10 @@ public:
 private:
     std::string m_path;
 };
+
+// What a folder holds: one line per entry with its name, size and time of
+// last change.
+std::set<std::string> FolderListing(const std::string& dir);
 
 } // namespace sitepos_test
 
