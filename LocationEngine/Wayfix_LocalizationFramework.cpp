@@ -161,6 +161,9 @@ int LocalizationFramework::Stop()
 
 int LocalizationFramework::Shutdown()
 {
+    if (m_delivering) {
+        return 1;
+    }
     return m_extensionManager != nullptr ? m_extensionManager->Shutdown() : 0;
 }
 
@@ -246,6 +249,10 @@ void LocalizationFramework::putPedData(double heading, int steps, long long time
 
 int LocalizationFramework::Finalize()
 {
+    // A localization listener is running: Update goes on after it returns.
+    if (m_delivering) {
+        return 1;
+    }
     m_engineState = LocationStateSearching;
     m_bleScanListeners.clear();
     m_accelerometerListeners.clear();
@@ -387,6 +394,7 @@ int LocalizationFramework::Update()
         if (m_targetState != nullptr) {
             m_targetState->SetLocationState(LocationStateLost);
         }
+        ScopedFlag delivering(m_delivering);
         SendLocalizationUpdatedEvents(event);
         return 0;
     }
@@ -426,7 +434,10 @@ int LocalizationFramework::Update()
     }
     LocalizationEventArgsToLocationResult(event, m_publishedFix);
     m_publishedFix.m_auxPoints = event.m_auxPoints;
-    SendLocalizationUpdatedEvents(event);
+    {
+        ScopedFlag delivering(m_delivering);
+        SendLocalizationUpdatedEvents(event);
+    }
     m_lastPublicationTime = now;
     m_newFix = false;
     return 0;

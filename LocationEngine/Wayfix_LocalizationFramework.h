@@ -38,6 +38,7 @@ public:
     int Start() override;
     int Stop() override;
     int Reset() override;
+    // Both refused with 1 while the localization listeners are being called.
     int Shutdown() override;
     int Finalize() override;
 
@@ -105,6 +106,7 @@ protected:
     bool m_newFix = false;
     LocalizationEventArgs m_publishEvent;  // storage of the published record, reused
     bool m_publishing = false;
+    bool m_delivering = false;  // the localization listeners are being called
     double m_lastPublicationTime;  // ms
     int32_t m_engineState = LocationStateSearching;
     double m_stateTime = 0.0;  // ms: last located fix, Initialize or effective Relocation

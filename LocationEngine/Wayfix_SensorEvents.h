@@ -229,9 +229,17 @@ public:
         Deliver(m_magneticsListeners, &IMagneticsEventsListener::OnMagneticsUpdated, samples);
     }
 
-    void SendLocalizationUpdatedEvents(const LocalizationEventArgs& event)
+    // A C host's listener has a table of operations but no C++ type
+    // information, so the sanitizers' check of the dynamic type is left out
+    // of this delivery alone. Otherwise as Deliver.
+    __attribute__((no_sanitize("vptr"))) void SendLocalizationUpdatedEvents(const LocalizationEventArgs& event)
     {
-        Deliver(m_localizationListeners, &ILocalizationEventsListener::OnLocalizationUpdated, event);
+        for (size_t i = 0; i < m_localizationListeners.size(); ++i) {
+            ILocalizationEventsListener* listener = m_localizationListeners[i];
+            if (listener != nullptr) {
+                listener->OnLocalizationUpdated(event);
+            }
+        }
     }
 
 protected:

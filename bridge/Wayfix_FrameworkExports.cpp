@@ -235,6 +235,10 @@ int wayfix_framework_finalize(void)
         return 1;
     }
     const int result = g_framework->Finalize();
+    // Refused from inside a localization listener: the engine stays.
+    if (result != 0) {
+        return result;
+    }
     SafeDeleteSetNull(g_framework);
     return result;
 }

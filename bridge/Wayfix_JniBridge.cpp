@@ -7,6 +7,7 @@
 #include "LocationEngine/Wayfix_DebugTrace.h"
 #include "LocationEngine/Wayfix_LocalizationSimulator.h"
 #include "Utility/TarvoUtility_FileLoader.h"
+#include "bridge/Wayfix_FrameworkExports.h"
 #include "bridge/Wayfix_JniHandlers.h"
 #include "bridge/Wayfix_SimulationExports.h"
 #include "bridge/wayfix_framework.h"
@@ -181,17 +182,27 @@ jint WAYFIX_JNI(initializeJni)(JNIEnv* env, jobject, jobject callback, jstring t
         wayfix_config_options_initialize("main", chars.get());
         result = wayfix_framework_initialize();
     }
+    // One listener per engine: a refused initialize leaves the engine that
+    // exists with the listener it has.
+    if (result != 0) {
+        return result;
+    }
+    // Left by an engine finalized through the C interface.
+    delete _LocalizationUpdatedEventHandler;
     _LocalizationUpdatedEventHandler = new LocalizationUpdatedEventHandler();
     _LocalizationUpdatedEventHandler->SetEnv(env);
     wayfix_framework_push_localization_updated_listener(_LocalizationUpdatedEventHandler);
     return result;
 }
 
+// The listener goes with its engine: a refused finalize keeps both.
 jint WAYFIX_JNI(finalizeJni)(JNIEnv*, jobject)
 {
     const jint result = wayfix_framework_finalize();
-    delete _LocalizationUpdatedEventHandler;
-    _LocalizationUpdatedEventHandler = nullptr;
+    if (tarvo::ExportedFramework() == nullptr) {
+        delete _LocalizationUpdatedEventHandler;
+        _LocalizationUpdatedEventHandler = nullptr;
+    }
     return result;
 }
 
@@ -419,6 +430,13 @@ jint WAYFIX_JNI(initializeSimulatorJni)(JNIEnv* env, jobject, jobject callback)
     if (tarvo::LocalizationSimulator* simulator = tarvo::ExportedSimulator()) {
         simulator->SetThreadEndCallback(OnReplayThreadEnd, nullptr);
     }
+    // One replay listener per simulator: a second one would get every batch
+    // to Java twice.
+    if (result != 0) {
+        return result;
+    }
+    // Left by a simulator that is gone.
+    delete _LocalizationSimulationEventHandler;
     _LocalizationSimulationEventHandler = new LocalizationSimulationEventHandler();
     _LocalizationSimulationEventHandler->SetEnv(env);
     wayfix_framework_simulation_push_simulate_updated_listener(
@@ -442,13 +460,16 @@ jint WAYFIX_JNI(stopSimulatorJni)(JNIEnv*, jobject)
     return wayfix_framework_simulation_stop();
 }
 
-// The simulator ends its replay thread before it goes, so no delivery is
-// under way when the handler is deleted.
+// The listener goes once its simulator is gone (which ends the replay
+// thread first), and never from inside its own callback on the replay
+// thread, where the simulator refuses to finalize.
 jint WAYFIX_JNI(finalizeSimulatorJni)(JNIEnv*, jobject)
 {
     const jint result = wayfix_framework_simulation_finalize();
-    delete _LocalizationSimulationEventHandler;
-    _LocalizationSimulationEventHandler = nullptr;
+    if (tarvo::ExportedSimulator() == nullptr && !tarvo::InReplayCallback()) {
+        delete _LocalizationSimulationEventHandler;
+        _LocalizationSimulationEventHandler = nullptr;
+    }
     return result;
 }
 

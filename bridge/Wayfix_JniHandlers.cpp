@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "LocationEngine/Wayfix_ReplayJson.h"
+#include "Utility/TarvoUtility_ScopedFlag.h"
 
-JavaVM* g_jvm = nullptr;
+std::atomic<JavaVM*> g_jvm{nullptr};
 
 namespace tarvo {
 
@@ -65,6 +66,16 @@ bool NeedsConversion(const unsigned char* text, size_t length)
     return false;
 }
 
+thread_local bool t_inReplayCallback = false;
+
+void StoreJavaVm(JNIEnv* env)
+{
+    JavaVM* vm = nullptr;
+    if (env != nullptr && env->GetJavaVM(&vm) == JNI_OK) {
+        g_jvm.store(vm);
+    }
+}
+
 } // namespace
 
 std::string ToModifiedUtf8(const char* text, size_t length)
@@ -122,9 +133,7 @@ void LocalizationUpdatedEventHandler::OnLocalizationUpdated(const LocalizationEv
 void LocalizationUpdatedEventHandler::SetEnv(JNIEnv* env)
 {
     m_env = env;
-    if (env != nullptr) {
-        env->GetJavaVM(&g_jvm);
-    }
+    StoreJavaVm(env);
 }
 
 // ---- replay listener
@@ -169,18 +178,17 @@ void LocalizationSimulationEventHandler::onSimulateFinished()
 void LocalizationSimulationEventHandler::SetEnv(JNIEnv* env)
 {
     m_env = env;
-    if (env != nullptr) {
-        env->GetJavaVM(&g_jvm);
-    }
+    StoreJavaVm(env);
 }
 
 bool LocalizationSimulationEventHandler::AttachCurrentThread()
 {
-    if (g_jvm == nullptr) {
+    JavaVM* vm = g_jvm.load();
+    if (vm == nullptr) {
         return false;
     }
     void* env = nullptr;
-    if (g_jvm->AttachCurrentThread(&env, nullptr) != JNI_OK) {
+    if (vm->AttachCurrentThreadAsDaemon(&env, nullptr) != JNI_OK) {
         return false;
     }
     m_env = static_cast<JNIEnv*>(env);
@@ -212,7 +220,8 @@ bool LocalizationSimulationEventHandler::DetachCurrentThread(bool attached)
     if (!attached) {
         return true;
     }
-    if (g_jvm == nullptr || g_jvm->DetachCurrentThread() != JNI_OK) {
+    JavaVM* vm = g_jvm.load();
+    if (vm == nullptr || vm->DetachCurrentThread() != JNI_OK) {
         return false;
     }
     --m_attachCount;
@@ -233,6 +242,7 @@ void LocalizationSimulationEventHandler::OnSimulateDataUpdate(const std::string&
     }
     jstring string = NewJavaString(m_env, text.data(), text.size());
     if (string != nullptr) {
+        ScopedFlag inCallback(t_inReplayCallback);
         m_env->CallStaticVoidMethod(cls, method, string);
         m_env->DeleteLocalRef(string);
     }
@@ -246,14 +256,20 @@ void LocalizationSimulationEventHandler::OnSimulateDataUpdate(const std::string&
     // The thread stays attached for the next batches.
 }
 
+bool InReplayCallback()
+{
+    return t_inReplayCallback;
+}
+
 void DetachReplayThread()
 {
-    if (g_jvm == nullptr) {
+    JavaVM* vm = g_jvm.load();
+    if (vm == nullptr) {
         return;
     }
     void* env = nullptr;
-    if (g_jvm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK) {
-        g_jvm->DetachCurrentThread();
+    if (vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK) {
+        vm->DetachCurrentThread();
     }
 }
 

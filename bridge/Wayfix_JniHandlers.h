@@ -8,6 +8,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,9 @@
 
 #include "LocationEngine/Wayfix_SensorEvents.h"
 
-// The Java VM, stored by the handlers' SetEnv.
-extern JavaVM* g_jvm;
+// The Java VM, stored by the handlers' SetEnv on the host's thread and read
+// by the replay thread when it attaches.
+extern std::atomic<JavaVM*> g_jvm;
 // The object handed to initializeSimulatorJni; its class holds the callback.
 extern jobject g_simulationObjectCallback;
 
@@ -60,6 +62,8 @@ public:
 
     void SetEnv(JNIEnv* env);
     void OnSimulateDataUpdate(const std::string& text);
+    // Attaches as a daemon thread: a parked replay thread must not keep the
+    // VM from exiting.
     bool AttachCurrentThread();
     bool PrepareJavaInvocation(jclass& cls, jmethodID& method);
     bool DetachCurrentThread(bool attached);
@@ -70,6 +74,10 @@ private:
     JNIEnv* m_env = nullptr;
     int32_t m_attachCount = 0;
 };
+
+// True on a replay thread while a handler's call into Java runs there: the
+// bridge must not delete the handler under its own callback.
+bool InReplayCallback();
 
 // For the replay thread as it ends: detaches it from the VM when it is
 // attached. A thread that ends attached keeps the VM from shutting down.

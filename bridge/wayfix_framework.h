@@ -22,9 +22,15 @@
  * called with the object as `this`. The table holds nothing before or besides
  * it: no destructor slots. A C++ host gets this by deriving from
  * tarvo::ILocalizationEventsListener (Itanium C++ ABI), whose destructor is
- * protected and not virtual. The library never deletes a listener and calls
+ * protected and not virtual. A C host gets it with a struct whose first
+ * member points to a struct of function pointers whose first member is
+ * void (*)(struct self*, const void* event); the library does not check the
+ * listener's C++ type. The library never deletes a listener and calls
  * it on the thread of the call that produced the fix; the host keeps it
- * alive until it is popped or the engine is finalized.
+ * alive until it is popped or the engine is finalized. From inside the
+ * callback, wayfix_framework_shutdown and wayfix_framework_finalize are
+ * refused with 1 (the update that calls the listener goes on with the
+ * engine): call them once wayfix_framework_update has returned.
  *
  * Values that are not finite (NaN, infinity; a double beyond float's range
  * passed to a float parameter arrives as infinity) are refused: a scalar
@@ -138,11 +144,13 @@ int wayfix_framework_routematcher_finalize(void);
 /* ---- replay of a recording (no engine needed; 1 when the simulator does
  * not exist, and initialize gives 1 while one exists)
  *
- * The listener is an object as for the localization listener whose class
- * also derives from the sample listener interfaces it wants (C++ hosts:
- * tarvo::IAccelerometerEventsListener, IOrientationEventsListener,
- * IBLEScanEventsListener, IWifiEventsListener, IGPSEventsListener); each
- * replayed sample reaches it as a one-element batch on the replay thread.
+ * The listener must be a C++ object of a class that derives from
+ * tarvo::ILocalizationEventsListener and from the sample listener interfaces
+ * it wants (tarvo::IAccelerometerEventsListener, IOrientationEventsListener,
+ * IBLEScanEventsListener, IWifiEventsListener, IGPSEventsListener), built
+ * with C++ type information: the library finds those interfaces with a
+ * dynamic_cast. A C host cannot register one. Each replayed sample reaches
+ * it as a one-element batch on the replay thread.
  * Null stands for the engine, which takes none of them. Listeners may be
  * pushed while a replay runs: one pushed from another thread gets every
  * sample whose delivery starts after the push returns. From the host's

@@ -69,3 +69,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/sitepos-config-version.cm
     COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/sitepos-config.cmake ${PROJECT_BINARY_DIR}/sitepos-config-version.cmake
     DESTINATION ${SITEPOS_INSTALL_CMAKEDIR})
+
+# The Java classes of the bridge, as a jar and as sources.
+if(TARGET sitepos_java)
+    install_jar(sitepos_java DESTINATION ${CMAKE_INSTALL_DATADIR}/sitepos/java)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/bridge/java/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sitepos/java/src
+        FILES_MATCHING PATTERN "*.java")
+endif()

@@ -6,6 +6,7 @@
 
 #include "LocationEngine/Wayfix_Geofence.h"
 #include "LocationEngine/Wayfix_LocalizationFramework.h"
+#include "LocationEngine/Wayfix_LocationConfig.h"
 #include "LocationEngine/Wayfix_TargetState.h"
 #include "bridge/Wayfix_FrameworkExports.h"
 #include "bridge/wayfix_framework.h"
@@ -145,4 +146,54 @@ TEST_F(FrameworkExportsTest, NullPointersThatACallReadsAreRefused)
     // Sighting bytes are read only when there are some.
     EXPECT_EQ(wayfix_framework_update_beacon_scan(nullptr, -60, nullptr, 0, 1.0, 2), 0);
     EXPECT_EQ(wayfix_framework_end_update_beacon_scan(), 0);
+}
+
+namespace {
+
+// A host listener that tries to end the engine from inside its callback.
+class EndingListener : public ILocalizationEventsListener {
+public:
+    void OnLocalizationUpdated(const LocalizationEventArgs&) override
+    {
+        ++calls;
+        shutdownResult = wayfix_framework_shutdown();
+        finalizeResult = wayfix_framework_finalize();
+    }
+    int calls = 0;
+    int shutdownResult = -1;
+    int finalizeResult = -1;
+};
+
+} // namespace
+
+TEST_F(FrameworkExportsTest, ShutdownAndFinalizeFromALocalizationListenerAreRefused)
+{
+    LocationConfig* config = Singleton<LocationConfig>::Instance();
+    const int32_t lostLimit = config->LOCATION_TIMEOUT_INTERVAL;
+    struct Case {
+        const char* what;
+        bool lost;  // a lost limit already passed: the update re-sends instead of publishing
+    };
+    const Case cases[] = {{"publication", false}, {"lost re-send", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndingListener listener;
+        ASSERT_EQ(wayfix_framework_push_localization_updated_listener(&listener), 0);
+        config->LOCATION_TIMEOUT_INTERVAL = c.lost ? -1 : lostLimit;
+        Publish("");
+        config->LOCATION_TIMEOUT_INTERVAL = lostLimit;
+        ASSERT_NE(ExportedFramework(), nullptr);
+        EXPECT_EQ(ExportedFramework()->GetEngineState() == LocationStateLost, c.lost);
+        EXPECT_EQ(listener.calls, 1);
+        EXPECT_EQ(listener.shutdownResult, 1);
+        EXPECT_EQ(listener.finalizeResult, 1);
+
+        // Outside the delivery both go through.
+        EXPECT_EQ(wayfix_framework_pop_localization_updated_listener(), 0);
+        EXPECT_EQ(wayfix_framework_shutdown(), 0);
+        EXPECT_EQ(wayfix_framework_finalize(), 0);
+        EXPECT_EQ(ExportedFramework(), nullptr);
+        ASSERT_EQ(wayfix_framework_initialize(), 0);
+        m_state = ExportedFramework()->GetCurrentTargetState();
+    }
 }

@@ -2,10 +2,16 @@
 
 #include <cstdarg>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/Wayfix_JniHandlers.h"
+#include "bridge/wayfix_framework.h"
+#include "support/RecordingFixture.h"
+#include "support/ScratchFolder.h"
 
 using tarvo::ToModifiedUtf8;
 
@@ -53,11 +59,15 @@ struct FakeVm {
     bool callbackThrows = false;
     bool pending = false;
     int attaches = 0;
+    int daemonAttaches = 0;
     int detaches = 0;
     int describes = 0;
     int clears = 0;
     int liveLocals = 0;
     std::vector<std::string> delivered;
+    // Called with each text after it was handed over, on the calling thread.
+    void (*onCall)(size_t index) = nullptr;
+    std::atomic<size_t> calls{0};
 };
 
 FakeVm* g_fake = nullptr;
@@ -75,6 +85,15 @@ jint JNICALL Attach(JavaVM*, void** env, void*)
     ++g_fake->attaches;
     *env = &g_fake->env;
     return JNI_OK;
+}
+
+jint JNICALL AttachDaemon(JavaVM* vm, void** env, void* args)
+{
+    const jint result = Attach(vm, env, args);
+    if (result == JNI_OK) {
+        ++g_fake->daemonAttaches;
+    }
+    return result;
 }
 
 jint JNICALL Detach(JavaVM*)
@@ -117,6 +136,22 @@ void JNICALL CallStatic(JNIEnv*, jclass, jmethodID, va_list)
 {
     EXPECT_FALSE(g_fake->pending) << "called with an exception pending";
     g_fake->pending = g_fake->callbackThrows;
+    const size_t index = g_fake->calls.load();
+    if (g_fake->onCall != nullptr) {
+        g_fake->onCall(index);
+    }
+    g_fake->calls.store(index + 1);
+}
+
+jint JNICALL GetEnvOfThread(JavaVM*, void** env, jint)
+{
+    *env = &g_fake->env;
+    return JNI_OK;
+}
+
+jobject JNICALL NewGlobal(JNIEnv*, jobject object)
+{
+    return object;
 }
 
 void JNICALL DeleteLocal(JNIEnv*, jobject)
@@ -155,7 +190,10 @@ protected:
         fake.functions.ExceptionDescribe = Describe;
         fake.functions.ExceptionClear = Clear;
         fake.invoke.AttachCurrentThread = Attach;
+        fake.invoke.AttachCurrentThreadAsDaemon = AttachDaemon;
         fake.invoke.DetachCurrentThread = Detach;
+        fake.invoke.GetEnv = GetEnvOfThread;
+        fake.functions.NewGlobalRef = NewGlobal;
         fake.env.functions = &fake.functions;
         fake.vm.functions = &fake.invoke;
         g_simulationObjectCallback = reinterpret_cast<jobject>(&g_callback);
@@ -190,6 +228,8 @@ TEST_F(ReplayHandlerTest, BatchesReachJavaOnAThreadThatStaysAttached)
     ASSERT_EQ(fake.delivered.size(), 2u);
     EXPECT_EQ(fake.delivered[0], R"({"type":3,"data":[{"type":3,"datetime":1000,"values":"0.500000,-1.000000,9.800000"}]})");
     EXPECT_EQ(fake.attaches, 2);
+    // As a daemon: a parked replay thread must not keep the VM from exiting.
+    EXPECT_EQ(fake.daemonAttaches, 2);
     EXPECT_EQ(handler.AttachCount(), 2);
     EXPECT_EQ(fake.detaches, 0);
     EXPECT_EQ(fake.liveLocals, 0);
@@ -234,4 +274,103 @@ TEST_F(ReplayHandlerTest, WhatCannotBeCalledIsDroppedAndTheThreadDetached)
     EXPECT_TRUE(fake.delivered.empty());
     EXPECT_EQ(fake.detaches, 2);
     EXPECT_EQ(handler.AttachCount(), 0);
+}
+
+TEST_F(ReplayHandlerTest, TheVmIsStoredOnTheHostThreadWhileTheReplayThreadAttaches)
+{
+    // As when initializeJni runs on the host's thread during a replay.
+    std::atomic<bool> replaying{true};
+    std::thread replay([&] {
+        for (int i = 0; i < 200; ++i) {
+            Deliver();
+        }
+        replaying.store(false);
+    });
+    tarvo::LocalizationUpdatedEventHandler fixListener;
+    while (replaying.load()) {
+        fixListener.SetEnv(&fake.env);
+    }
+    replay.join();
+    EXPECT_EQ(fake.delivered.size(), 200u);
+    EXPECT_EQ(g_jvm.load(), &fake.vm);
+}
+
+extern "C" {
+jint Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_initializeSimulatorJni(JNIEnv*,
+                                                                                                      jobject,
+                                                                                                      jobject);
+jint Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_stopSimulatorJni(JNIEnv*, jobject);
+jint Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_finalizeSimulatorJni(JNIEnv*,
+                                                                                                    jobject);
+}
+
+namespace {
+
+std::atomic<int> g_callResult{-1};
+
+void StopAtThird(size_t index)
+{
+    if (index == 2) {
+        g_callResult.store(
+            Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_stopSimulatorJni(nullptr,
+                                                                                                        nullptr));
+    }
+}
+
+void FinalizeAtThird(size_t index)
+{
+    if (index == 2) {
+        g_callResult.store(
+            Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_finalizeSimulatorJni(
+                nullptr, nullptr));
+    }
+}
+
+} // namespace
+
+// The Java callback stops or finalizes the replay through the bridge, on
+// the replay thread: the handler whose call is running stays alive.
+TEST_F(ReplayHandlerTest, TheBridgeKeepsTheReplayListenerWhoseCallbackStopsOrFinalizes)
+{
+    sitepos_test::ScratchFolder folder("jni_replay");
+    const std::string recording = folder.Path() + "/recording.db";
+    ASSERT_TRUE(sitepos_test::WriteRecording(recording, sitepos_test::RecordingFile::Default()));
+    const size_t samples = 9;  // what the record delivers
+
+    struct Case {
+        const char* what;
+        void (*call)(size_t);
+        int result;
+        size_t delivered;  // by the time the replay is over
+    };
+    const Case cases[] = {
+        {"stop: nothing after it", StopAtThird, 0, 3},
+        {"finalize: refused, the replay goes on", FinalizeAtThird, 1, samples},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.delivered.clear();
+        fake.calls.store(0);
+        fake.onCall = c.call;
+        g_callResult.store(-1);
+        const int detachesBefore = fake.detaches;
+        ASSERT_EQ(Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_initializeSimulatorJni(
+                      &fake.env, nullptr, g_simulationObjectCallback),
+                  0);
+        ASSERT_EQ(wayfix_framework_simulation_load_data(recording.c_str(), 1), 0);
+        ASSERT_EQ(wayfix_framework_simulation_start(1000.0f), 0);
+        for (int i = 0; i < 3000 && (g_callResult.load() == -1 || fake.calls.load() < c.delivered); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(g_callResult.load(), c.result);
+        // Ends the replay thread (it has already ended after the stop).
+        EXPECT_EQ(Java_com_lumaro_navigation_location_services_main_offline_LocationEvaluator_finalizeSimulatorJni(
+                      nullptr, nullptr),
+                  0);
+        EXPECT_EQ(fake.calls.load(), c.delivered);
+        EXPECT_EQ(fake.delivered.size(), c.delivered);
+        // The replay thread left the VM before it ended.
+        EXPECT_EQ(fake.detaches, detachesBefore + 1);
+    }
+    fake.onCall = nullptr;
 }

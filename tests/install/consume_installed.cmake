@@ -1,7 +1,8 @@
 # Installs the build into a fresh temporary prefix and builds a small outside
 # program against it twice: through pkg-config and through find_package(sitepos).
-# Both must run. Run with cmake -P; BUILD is the build tree, GENERATOR,
-# C_COMPILER and CXX_COMPILER those of the calling build.
+# Both must run. With JAVAC, a Java class also compiles against the jar.
+# Run with cmake -P; BUILD is the build tree, GENERATOR, C_COMPILER and
+# CXX_COMPILER those of the calling build (JAVAC its javac, or empty).
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/consumer_steps.cmake)
 sitepos_scratch_folder(install)
@@ -80,4 +81,24 @@ step("find_package configure" ${CMAKE_COMMAND} -S "${work}/app" -B "${work}/buil
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}")
 step("find_package build" ${CMAKE_COMMAND} --build "${work}/build")
 step("find_package run" "${work}/build/app")
+
+# A Java app compiles against the installed jar; the sources sit beside it.
+if(JAVAC)
+    set(java "${prefix}/share/sitepos/java")
+    if(NOT EXISTS "${java}/src/com/lumaro/navigation/location/services/main/offline/LocationEvaluator.java")
+        message(FATAL_ERROR "no Java sources under ${java}/src")
+    endif()
+    file(WRITE "${work}/java/App.java" [=[
+import com.lumaro.location.entity.JniWorldPoint;
+import com.lumaro.navigation.location.services.main.offline.JniStepData;
+import com.lumaro.navigation.location.services.main.offline.LocationEvaluator;
+
+public class App {
+    static JniStepData steps(LocationEvaluator host) { return host.jniGetStepData(); }
+    static JniWorldPoint point(LocationEvaluator host) { return host.matchLocationPointExJni(0, 0, 0, 0, 0, 0); }
+}
+]=])
+    step("javac against the jar" "${JAVAC}" -Xlint:all -Werror -cp "${java}/sitepos.jar" -d "${work}/java"
+        "${work}/java/App.java")
+endif()
 file(REMOVE_RECURSE "${work}")

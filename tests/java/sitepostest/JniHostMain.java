@@ -80,6 +80,8 @@ public final class JniHostMain {
         double x() { return buffer.getDouble(field(1)); }
         double y() { return buffer.getDouble(field(2)); }
         float z() { return buffer.getFloat(field(3)); }
+        int floor() { return buffer.getInt(field(5)); }
+        float heading() { return buffer.getFloat(field(7)); }
         double realY() { return buffer.getDouble(field(14)); }
         double targetY() { return buffer.getDouble(field(16)); }
         int locationState() { return buffer.getInt(field(17)); }
@@ -162,6 +164,7 @@ public final class JniHostMain {
         near("matched longitude", lon(30), point.x, 0.5 / 85000.0);
         near("matched onto the route", lat(0), point.y, 0.1 / 110000.0);
         expect("matched floor", 0, point.layerId);
+        expect("matched heading", 90.0, point.angle);
         expect("matched accuracy", 5.0, point.accuracy);
         expect("matcher stop", 0, host.stopRouteMatchExJni());
         expect("matcher finalize", 0, host.finalizeRouteMatcherJni());
@@ -228,10 +231,24 @@ public final class JniHostMain {
         near("matched latitude", lat(0), fix.targetY(), 0.1 / 110000.0);
         near("latitude as heard", lat(2.5), fix.realY(), 10.0 / 110000.0);
         expect("published on the route", fix.targetY(), fix.y());
-        expect("engine match", 0, host.matchLocationPointJni(lon(30), lat(2), 0, 90, 1));
+        // The point handed to the route matching: longitude, latitude,
+        // floor and heading each reach the published fix.
+        expect("engine match", 0, host.matchLocationPointJni(lon(30), lat(2), 0, 37, 1));
+        expect("update after the match", 0, host.updateLocalizationResultJni());
+        fix = published(host);
+        near("matched point's longitude", lon(30), fix.x(), 0.5 / 85000.0);
+        near("matched point onto the route", lat(0), fix.y(), 0.1 / 110000.0);
+        expect("matched point's floor", 0, fix.floor());
+        expect("matched point's heading", 37.0f, fix.heading());
         expect("route stop", 0, host.stopRouteMatchJni());
 
-        expect("position from the host", 0, host.putPositionDataJni(lon(24), lat(2), 0, 3, 0, 2000000));
+        // A position from the host: x, y and z each reach the published fix.
+        expect("position from the host", 0, host.putPositionDataJni(lon(26), lat(3), 2, 3, 0, 2000000));
+        expect("update after the position", 0, host.updateLocalizationResultJni());
+        fix = published(host);
+        expect("host position x", lon(26), fix.x());
+        expect("host position y", lat(3), fix.y());
+        expect("host position z", 2.0f, fix.z());
         expect("steps from the host", 0, host.putPedDataJni(90, 2, 2000000));
 
         // The methods that do nothing.
@@ -251,21 +268,33 @@ public final class JniHostMain {
         withoutEngine(host);
     }
 
+    // Waits up to 30 s for the call made from the callback to return.
+    private static int resultOfTheCallFromTheCallback() throws Exception {
+        final long end = System.currentTimeMillis() + 30000;
+        while (ReplaySink.callResult() == -1 && System.currentTimeMillis() < end) {
+            Thread.sleep(10);
+        }
+        return ReplaySink.callResult();
+    }
+
     private static void replay(LocationEvaluator host) throws Exception {
         final String recording = new File(fixture, "recording.db").getPath();
         expect("replay load without simulator", 1, host.loadSimulateDataJni(recording, 1));
         expect("replay stop without simulator", 1, host.stopSimulatorJni());
         expect("replay finalize without simulator", 1, host.finalizeSimulatorJni());
 
-        expect("simulator", 0, host.initializeSimulatorJni(host));
+        final ReplaySink sink = new ReplaySink();
+        expect("simulator", 0, host.initializeSimulatorJni(sink));
+        // Refused, so no further listener: every text still arrives once.
+        expect("second simulator initialize", 1, host.initializeSimulatorJni(sink));
         expect("null recording path", 1, host.loadSimulateDataJni(null, 1));
         check("a route file is no recording", host.loadSimulateDataJni(new File(fixture, "route.json").getPath(), 1) != 0);
         expect("recording load", 0, host.loadSimulateDataJni(recording, 1));
         expect("speed 0", 1, host.startSimulatorJni(0.0));
         // The second text's callback throws: the replay goes on.
-        LocationEvaluator.throwAt(1);
+        ReplaySink.throwAt(1);
         expect("replay start", 0, host.startSimulatorJni(10.0));
-        final List<String> texts = LocationEvaluator.replayedTexts(9, 30000);
+        final List<String> texts = ReplaySink.texts(9, 30000);
         expect("replayed texts", 9, texts.size());
         // Three samples at 1000 ms whose order among them is open, then in time order.
         check("samples at 1000 ms", texts.subList(0, 3).stream().anyMatch(t -> t.startsWith("{\"type\":4,")));
@@ -283,9 +312,10 @@ public final class JniHostMain {
                texts.get(7));
         expect("last text", "{\"type\":3,\"data\":[{\"type\":3,\"datetime\":1600,\"values\":\"0.000000,0.000000,0.000000\"}]}",
                texts.get(8));
+        expect("each text once", 9, ReplaySink.texts(10, 500).size());
 
         // One replay thread, attached once and kept for every batch.
-        final List<Thread> threads = LocationEvaluator.replayThreads();
+        final List<Thread> threads = ReplaySink.threads();
         final Thread replayThread = threads.get(0);
         check("not the host's thread", replayThread != Thread.currentThread());
         for (Thread t : threads) {
@@ -298,6 +328,65 @@ public final class JniHostMain {
         // The replay thread left the VM before it ended.
         replayThread.join(30000);
         check("the replay thread is detached", !replayThread.isAlive());
+
+        // A callback that finalizes the simulator is refused, and the
+        // replay goes on to its end.
+        ReplaySink.forget();
+        expect("simulator again", 0, host.initializeSimulatorJni(sink));
+        expect("load for the finalize", 0, host.loadSimulateDataJni(recording, 1));
+        ReplaySink.callAt(3, host::finalizeSimulatorJni);
+        expect("start for the finalize", 0, host.startSimulatorJni(10.0));
+        expect("finalize from the callback", 1, resultOfTheCallFromTheCallback());
+        expect("replayed past the finalize", 9, ReplaySink.texts(9, 30000).size());
+
+        // A callback that stops the replay mid-way: nothing arrives after
+        // its stop returned, and the replay thread ends.
+        ReplaySink.forget();
+        expect("load for the stop", 0, host.loadSimulateDataJni(recording, 1));
+        ReplaySink.callAt(3, host::stopSimulatorJni);
+        expect("start for the stop", 0, host.startSimulatorJni(10.0));
+        expect("stop from the callback", 0, resultOfTheCallFromTheCallback());
+        final Thread stopped = ReplaySink.threads().get(0);
+        stopped.join(30000);
+        check("the stopped replay thread ended", !stopped.isAlive());
+        expect("texts up to the stop", 4, ReplaySink.texts(5, 500).size());
+        expect("texts after the stop", 0, ReplaySink.lateTexts());
+
+        // Afterwards a new load and start replay the whole record. This
+        // replay ends by itself and is neither stopped nor finalized: the
+        // JVM must still exit after main returns.
+        ReplaySink.forget();
+        expect("load after the stop", 0, host.loadSimulateDataJni(recording, 1));
+        expect("start after the stop", 0, host.startSimulatorJni(10.0));
+        expect("replayed after the stop", 9, ReplaySink.texts(9, 30000).size());
+    }
+
+    // A walking-like vertical swing at 2 Hz, 60 samples a second, for eight
+    // seconds, in one triple of jniUpdateAcceleration; the other triple
+    // holds the phone still.
+    private static void walk(LocationEvaluator host, long t0, boolean inSecondTriple) {
+        final float still = 9.80665f;
+        for (int i = 0; i < 480; ++i) {
+            final long t = t0 + (long) (i * 16.666 + 0.5);
+            final float swing = (float) (9.80665 + 3.0 * Math.sin(2.0 * Math.PI * 2.0 * (t - t0) / 1000.0));
+            final int result = inSecondTriple ? host.jniUpdateAcceleration(t, 0.3f, 0.2f, still, 0.3f, 0.2f, swing)
+                                              : host.jniUpdateAcceleration(t, 0.3f, 0.2f, swing, 0.3f, 0.2f, still);
+            expect("pedometer sample", 0, result);
+        }
+    }
+
+    // The pedometer counts steps from the second triple only.
+    private static void pedometer(LocationEvaluator host) {
+        // Settled on a still phone first: the jump from the engine test's
+        // last sample may count a step of its own.
+        for (long t = 90000; t < 92000; t += 17) {
+            expect("still sample", 0, host.jniUpdateAcceleration(t, 0.3f, 0.2f, 9.80665f, 0.3f, 0.2f, 9.80665f));
+        }
+        final int before = host.jniGetStepData().step_num_;
+        walk(host, 100000, false);
+        expect("a walk in the first triple counts nothing", before, host.jniGetStepData().step_num_);
+        walk(host, 200000, true);
+        check("a walk in the second triple counts steps", host.jniGetStepData().step_num_ > before);
     }
 
     public static void main(String[] args) throws Exception {
@@ -311,6 +400,7 @@ public final class JniHostMain {
         withoutEngine(host);
         standAloneRouteMatcher(host, route);
         engine(host, route);
+        pedometer(host);
         replay(host);
         System.out.println("JNI host: all checks passed");
     }

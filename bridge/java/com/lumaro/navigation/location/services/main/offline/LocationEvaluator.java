@@ -2,11 +2,11 @@ package com.lumaro.navigation.location.services.main.offline;
 
 import com.lumaro.location.entity.JniWorldPoint;
 
-import java.util.ArrayList;
-import java.util.List;
-
-// The host class whose native methods libsitepos implements. The replay
-// stream arrives in onSimulateDataUpdate on the library's replay thread.
+// The host class whose native methods libsitepos implements; load the
+// library first (System.loadLibrary("sitepos")). The replay stream goes to
+// the object handed to initializeSimulatorJni: its class must declare
+// public static void onSimulateDataUpdate(String), which is called on the
+// library's replay thread.
 public class LocationEvaluator {
     public native void setClsRef();
     public native int initializeJni(Object callback, String text);
@@ -63,44 +63,4 @@ public class LocationEvaluator {
     public native int jniPDRStart();
     public native int jniPDRStop();
     public native void putLocalizationRequestJni(Object request);
-
-    private static final List<String> replayed = new ArrayList<>();
-    private static final List<Thread> threads = new ArrayList<>();
-    private static int throwAtText = -1;
-
-    // The callback throws for the text with this index (-1: never).
-    public static synchronized void throwAt(int index) {
-        throwAtText = index;
-    }
-
-    public static void onSimulateDataUpdate(String text) {
-        int index;
-        synchronized (LocationEvaluator.class) {
-            index = replayed.size();
-            replayed.add(text);
-            threads.add(Thread.currentThread());
-            LocationEvaluator.class.notifyAll();
-        }
-        if (index == throwAtText) {
-            throw new IllegalStateException("the host refuses replayed text " + index);
-        }
-    }
-
-    // The texts received so far, after waiting up to waitMillis for count of them.
-    public static synchronized List<String> replayedTexts(int count, long waitMillis) throws InterruptedException {
-        final long end = System.currentTimeMillis() + waitMillis;
-        while (replayed.size() < count) {
-            final long left = end - System.currentTimeMillis();
-            if (left <= 0) {
-                break;
-            }
-            LocationEvaluator.class.wait(left);
-        }
-        return new ArrayList<>(replayed);
-    }
-
-    // The thread of every text received, in order.
-    public static synchronized List<Thread> replayThreads() {
-        return new ArrayList<>(threads);
-    }
 }
