@@ -7,32 +7,13 @@
 
 #include "Utility/TarvoUtility_XmlDepth.h"
 #include "support/BuildingFixture.h"
+#include "support/ParsedXmlDepth.h"
 #include "support/SmallStack.h"
 
 using tarvo::kMaxXmlDepth;
 using tarvo::XmlNestingDepth;
 
 namespace {
-
-// The deepest element level TinyXML built; elements stay linked to their
-// parents when a parse fails, so this is as deep as the parser went.
-unsigned int ParsedDepth(const std::string& text)
-{
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    unsigned int deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, unsigned int>> pending(1, {&document, 0});
-    while (!pending.empty()) {
-        const TiXmlNode* node = pending.back().first;
-        const unsigned int level = pending.back().second;
-        pending.pop_back();
-        deepest = std::max(deepest, level);
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-            pending.emplace_back(child, level + (child->Type() == TiXmlNode::TINYXML_ELEMENT ? 1 : 0));
-        }
-    }
-    return deepest;
-}
 
 std::string Repeat(const std::string& piece, unsigned int times)
 {
@@ -95,7 +76,7 @@ TEST(XmlDepthTest, CountsWhatTheParserRecursesInto)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XmlNestingDepth(c.text.c_str(), 100), c.depth) << c.what;
-        EXPECT_GE(XmlNestingDepth(c.text.c_str(), 100), ParsedDepth(c.text)) << c.what;
+        EXPECT_GE(XmlNestingDepth(c.text.c_str(), 100), sitepos_test::ParsedXmlDepth(c.text)) << c.what;
     }
     // Counting stops past the limit; a null text is empty.
     EXPECT_EQ(XmlNestingDepth(Repeat("<e>", 5000).c_str(), 10), 11u);
