@@ -51,7 +51,9 @@ public:
                 }
             }
             if (*m_p != '<') {
-                StepChar();
+                if (!StepChar()) {
+                    break;
+                }
             } else if (StartsWith("</", false)) {
                 if (m_depth > 0) {
                     --m_depth;
@@ -128,12 +130,46 @@ private:
         return c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
     }
 
-    // Never past the terminator (the parser's text is padded there).
-    void StepChar()
+    // One character of text or of a quoted value, never past the terminator
+    // (the parser's text is padded there); false where the parser fails.
+    bool StepChar()
     {
+        if (*m_p == '&') {
+            return StepEntity();
+        }
         for (size_t n = CharLength(*m_p); n > 0 && *m_p != 0; --n) {
             ++m_p;
         }
+        return true;
+    }
+
+    // TinyXML takes "&#" up to the next ';' anywhere ahead as one character
+    // reference when the text between the last '#' (or for "&#x" the last
+    // 'x') and that ';' is all digits, whatever lies before them: markup
+    // included. Other text fails the parse. A named reference or a lone '&'
+    // holds no markup and is read on byte by byte.
+    bool StepEntity()
+    {
+        if (m_p[1] != '#' || m_p[2] == 0) {
+            ++m_p;
+            return true;
+        }
+        const bool hex = m_p[2] == 'x';
+        if (hex && m_p[3] == 0) {
+            return false;
+        }
+        const unsigned char* end =
+            reinterpret_cast<const unsigned char*>(std::strchr(reinterpret_cast<const char*>(m_p + (hex ? 3 : 2)), ';'));
+        if (end == nullptr) {
+            return false;
+        }
+        for (const unsigned char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
+            if (hex ? std::isxdigit(*q) == 0 : std::isdigit(*q) == 0) {
+                return false;
+            }
+        }
+        m_p = end + 1;
+        return true;
     }
 
     // White space as the parser skips it: in UTF-8 also byte-order marks.
@@ -176,7 +212,9 @@ private:
         const unsigned char quote = *m_p++;
         while (*m_p != 0 && *m_p != quote) {
             const unsigned char* from = m_p;
-            StepChar();
+            if (!StepChar()) {
+                return false;
+            }
             if (value != nullptr) {
                 value->append(from, m_p);
             }

@@ -18,8 +18,9 @@ const unsigned int kMaxXmlDepth = 256;
 // The deepest element nesting TinyXML reaches parsing text (up to its first
 // NUL, as TinyXML reads it), never fewer levels than the parser recurses: it
 // follows the parser's reading of quoted attribute values, comments, CDATA,
-// declarations, other "<?" and "<!" nodes and, once the document is UTF-8,
-// multi-byte characters. Counting stops at the first level above limit.
+// declarations, other "<?" and "<!" nodes, character references and, once
+// the document is UTF-8, multi-byte characters. Counting stops at the first
+// level above limit.
 unsigned int XmlNestingDepth(const char* text, unsigned int limit);
 
 // Parses text into document unless it nests deeper than kMaxXmlDepth; false

@@ -72,6 +72,13 @@ TEST(XmlDepthTest, CountsWhatTheParserRecursesInto)
         {"byte-order mark as space", kUtf8 + "<r/>\xef\xbb\xbf<a><b/></a>", 2},
         {"entity in the encoding counts both readings", "<?xml encoding='&#x55;TF-8'?><q>\xe0<a/></q>", 2},
         {"unterminated quote", "<a><b v='<c><d>", 2},
+        {"hexadecimal reference hides an end tag", Repeat("<a>&#x</a>x1;", 5), 5},
+        {"decimal reference hides an end tag", Repeat("<a>&#</a>#12;", 5), 5},
+        {"reference hides a closing quote", Repeat("<a v='&#x'/>x1;'>", 5), 5},
+        {"reference in UTF-8", kUtf8 + Repeat("<a v='&#x'/>xF;'>", 3), 3},
+        {"named references and a lone '&'", "<r a='&amp;&lt;&' b=\"&quot;\">&gt;&<a>&<b/></a></r>", 3},
+        {"a reference that is not one ends the parse", "<r>&#x<a>1z;<b/></r>", 1},
+        {"a reference without ';' ends the parse", "<r><a v='&#12'/><b/></r>", 2},
         {"unclosed", Repeat("<e>", 50), 50},
     };
     for (const auto& c : cases) {
