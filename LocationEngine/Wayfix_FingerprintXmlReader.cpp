@@ -14,6 +14,7 @@
 #include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_TextEncoding.h"
 #include "Utility/TarvoUtility_XmlChildren.h"
+#include "Utility/TarvoUtility_XmlDepth.h"
 #include "Utility/TarvoUtility_XmlParserHelper.h"
 
 namespace tarvo {
@@ -22,10 +23,11 @@ namespace {
 
 typedef BTRssXmlParseHelper Xml;
 
-// Loads path and hands out its root element; null when it has none.
+// Loads path and hands out its root element; null when it has none or is
+// nested too deep to parse.
 TiXmlElement* LoadRoot(TiXmlDocument& document, const std::string& path)
 {
-    if (!document.LoadFile(path)) {
+    if (!LoadXmlFileWithinDepth(document, path)) {
         return nullptr;
     }
     return document.RootElement();

@@ -5,7 +5,8 @@
 // with its separator) "floorlist.xml", "beaconlist.xml" and, per floor, the
 // directory D + floor name + "/" with "btaplist.xml" and the fingerprint
 // files whose names begin with "btrss". Per-file readers return true when the
-// file loaded and has a root element.
+// file loaded and has a root element; a file nested deeper than kMaxXmlDepth
+// elements (TarvoUtility_XmlDepth.h) is not parsed and reads as not loaded.
 
 #include <string>
 #include <vector>

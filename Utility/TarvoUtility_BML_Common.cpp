@@ -25,10 +25,18 @@ void BmlElement::Clear()
         delete attribute;
     }
     m_attributes.clear();
-    for (BmlElement* child : m_children) {
-        delete child;
+    // The subtree is taken apart through a list of its own: each element is
+    // deleted after its children moved to the list, so no destructor recurses
+    // however deep the tree was built.
+    std::vector<BmlElement*> pending;
+    pending.swap(m_children);
+    while (!pending.empty()) {
+        BmlElement* element = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), element->m_children.begin(), element->m_children.end());
+        element->m_children.clear();
+        delete element;
     }
-    m_children.clear();
 }
 
 void BmlElement::SetValue(const char* value)
@@ -114,18 +122,25 @@ const uint32_t kAttributeSize = sizeof(FixedBmlAttribute);
 
 typedef std::map<std::string, unsigned int, CompareBmlString> StringPool;
 
-void CollectTree(BmlElement* element, uint32_t& elements, uint32_t& attributes, StringPool& pool)
+// Trees built in memory have no depth bound: the walks below keep their own
+// stacks instead of recursing.
+void CollectTree(BmlElement* root, uint32_t& elements, uint32_t& attributes, StringPool& pool)
 {
-    ++elements;
-    pool.emplace(element->GetValue(), 0);
-    for (unsigned int i = 0; i < element->GetNumAttributes(); ++i) {
-        BmlAttribute* attribute = element->GetAttribute(i);
-        ++attributes;
-        pool.emplace(attribute->GetName(), 0);
-        pool.emplace(attribute->GetValue(), 0);
-    }
-    for (unsigned int i = 0; i < element->GetNumChildren(); ++i) {
-        CollectTree(element->GetChild(i), elements, attributes, pool);
+    std::vector<BmlElement*> pending(1, root);
+    while (!pending.empty()) {
+        BmlElement* element = pending.back();
+        pending.pop_back();
+        ++elements;
+        pool.emplace(element->GetValue(), 0);
+        for (unsigned int i = 0; i < element->GetNumAttributes(); ++i) {
+            BmlAttribute* attribute = element->GetAttribute(i);
+            ++attributes;
+            pool.emplace(attribute->GetName(), 0);
+            pool.emplace(attribute->GetValue(), 0);
+        }
+        for (unsigned int i = element->GetNumChildren(); i > 0; --i) {
+            pending.push_back(element->GetChild(i - 1));
+        }
     }
 }
 
@@ -145,25 +160,34 @@ struct ImageWriter {
 
     uint32_t TextOffset(const char* text) const { return stringBase + pool.find(text)->second; }
 
-    void Write(BmlElement* element, uint32_t record)
+    // Depth first, children in order: an element's record, its attributes
+    // at the attribute cursor, then its children's block reserved at the
+    // element cursor before any of them is written.
+    void Write(BmlElement* root, uint32_t rootRecord)
     {
-        const uint32_t attributes = element->GetNumAttributes();
-        const uint32_t children = element->GetNumChildren();
-        PutField(image, record, TextOffset(element->GetValue()));
-        PutField(image, record + 8, attributes);
-        PutField(image, record + 16, attributeCursor);
-        PutField(image, record + 24, children);
-        PutField(image, record + 32, elementCursor);
-        for (uint32_t i = 0; i < attributes; ++i) {
-            BmlAttribute* attribute = element->GetAttribute(i);
-            PutField(image, attributeCursor, TextOffset(attribute->GetName()));
-            PutField(image, attributeCursor + 8, TextOffset(attribute->GetValue()));
-            attributeCursor += kAttributeSize;
-        }
-        const uint32_t block = elementCursor;
-        elementCursor += kElementSize * children;
-        for (uint32_t i = 0; i < children; ++i) {
-            Write(element->GetChild(i), block + kElementSize * i);
+        std::vector<std::pair<BmlElement*, uint32_t>> pending(1, {root, rootRecord});
+        while (!pending.empty()) {
+            BmlElement* element = pending.back().first;
+            const uint32_t record = pending.back().second;
+            pending.pop_back();
+            const uint32_t attributes = element->GetNumAttributes();
+            const uint32_t children = element->GetNumChildren();
+            PutField(image, record, TextOffset(element->GetValue()));
+            PutField(image, record + 8, attributes);
+            PutField(image, record + 16, attributeCursor);
+            PutField(image, record + 24, children);
+            PutField(image, record + 32, elementCursor);
+            for (uint32_t i = 0; i < attributes; ++i) {
+                BmlAttribute* attribute = element->GetAttribute(i);
+                PutField(image, attributeCursor, TextOffset(attribute->GetName()));
+                PutField(image, attributeCursor + 8, TextOffset(attribute->GetValue()));
+                attributeCursor += kAttributeSize;
+            }
+            const uint32_t block = elementCursor;
+            elementCursor += kElementSize * children;
+            for (uint32_t i = children; i > 0; --i) {
+                pending.emplace_back(element->GetChild(i - 1), block + kElementSize * (i - 1));
+            }
         }
     }
 };
@@ -177,8 +201,9 @@ uint64_t GetField(const unsigned char* image, uint64_t offset)
 
 // Checks an image before relocation: every record reachable from the root
 // lies inside it on an 8-byte boundary and claims its words for itself alone
-// (so no record is reached twice and none overlap), and every text starts
-// inside it and ends at a NUL that lies in no record.
+// (so no record is reached twice and none overlap), no element lies deeper
+// than kMaxFixedBmlDepth, and every text starts inside it and ends at a NUL
+// that lies in no record.
 class ImageValidator {
 public:
     ImageValidator(const unsigned char* image, uint64_t size)
@@ -191,16 +216,19 @@ public:
         if (m_size < kElementSize || !Claim(0, kElementSize)) {
             return false;
         }
-        std::vector<uint64_t> pending(1, 0);
+        // Records with their levels, the root's being 1.
+        std::vector<std::pair<uint64_t, unsigned int>> pending(1, {0, 1});
         while (!pending.empty()) {
-            const uint64_t record = pending.back();
+            const uint64_t record = pending.back().first;
+            const unsigned int level = pending.back().second;
             pending.pop_back();
             m_texts.push_back(GetField(m_image, record));
             const uint64_t attributeCount = GetField(m_image, record + 8);
             const uint64_t attributes = GetField(m_image, record + 16);
             const uint64_t childCount = GetField(m_image, record + 24);
             const uint64_t children = GetField(m_image, record + 32);
-            if (!Block(attributes, attributeCount, kAttributeSize) || !Block(children, childCount, kElementSize)) {
+            if (!Block(attributes, attributeCount, kAttributeSize) || !Block(children, childCount, kElementSize) ||
+                (childCount > 0 && level >= kMaxFixedBmlDepth)) {
                 return false;
             }
             for (uint64_t i = 0; i < attributeCount; ++i) {
@@ -208,7 +236,7 @@ public:
                 m_texts.push_back(GetField(m_image, attributes + kAttributeSize * i + 8));
             }
             for (uint64_t i = 0; i < childCount; ++i) {
-                pending.push_back(children + kElementSize * i);
+                pending.emplace_back(children + kElementSize * i, level + 1);
             }
         }
         for (uint64_t text : m_texts) {
@@ -344,15 +372,29 @@ void DestroyFixedBml(FixedBmlElement* root)
 
 BmlElement* FixedBmlElementToBmlElement(FixedBmlElement* element)
 {
-    BmlElement* out = new BmlElement();
-    out->SetValue(element->m_value);
-    for (int64_t i = 0; i < element->m_attributeCount; ++i) {
-        out->SetAttribute(element->m_attributes[i].m_name, element->m_attributes[i].m_value);
+    // Depth first with an explicit stack; each converted element is added to
+    // its parent before its own children, so children keep their order.
+    BmlElement* root = nullptr;
+    std::vector<std::pair<FixedBmlElement*, BmlElement*>> pending(1, {element, nullptr});
+    while (!pending.empty()) {
+        FixedBmlElement* from = pending.back().first;
+        BmlElement* parent = pending.back().second;
+        pending.pop_back();
+        BmlElement* out = new BmlElement();
+        out->SetValue(from->m_value);
+        for (int64_t i = 0; i < from->m_attributeCount; ++i) {
+            out->SetAttribute(from->m_attributes[i].m_name, from->m_attributes[i].m_value);
+        }
+        if (parent != nullptr) {
+            parent->AddChild(out);
+        } else {
+            root = out;
+        }
+        for (int64_t i = from->m_childCount; i > 0; --i) {
+            pending.emplace_back(&from->m_children[i - 1], out);
+        }
     }
-    for (int64_t i = 0; i < element->m_childCount; ++i) {
-        out->AddChild(FixedBmlElementToBmlElement(&element->m_children[i]));
-    }
-    return out;
+    return root;
 }
 
 BmlElement* CreateBmlFromFixedBml(FixedBmlElement* root)

@@ -21,8 +21,13 @@ private:
     std::string m_value;
 };
 
+// Deepest tree an image may hold (the root is level 1): a real tree is
+// shallow, and an image with an element below this level is refused.
+const unsigned int kMaxFixedBmlDepth = 1024;
+
 // An editable element: a text value, named attributes in insertion order and
-// ordered children. It owns its attributes and children.
+// ordered children. It owns its attributes and children; deleting or
+// clearing a tree of any depth does not recurse.
 class BmlElement {
 public:
     BmlElement() = default;
@@ -84,7 +89,9 @@ struct FixedBmlElement {
 static_assert(sizeof(FixedBmlElement) == 40, "element records are 40 bytes");
 static_assert(sizeof(FixedBmlAttribute) == 16, "attribute records are 16 bytes");
 
-// Writes the image of the tree to path; the second argument is not used.
+// Writes the image of the tree to path; the second argument is not used. A
+// tree of any depth is written (one deeper than kMaxFixedBmlDepth does not
+// read back).
 void WriteBmlToFile(BmlElement* root, void* unused, const std::string& path);
 
 // The image loaded from path and relocated, or null when the file cannot be
@@ -93,7 +100,8 @@ FixedBmlElement* CreateFixedBmlFromFile(void* unused, const std::string& path);
 
 // Relocates an image of size bytes in place and returns its root; null (and
 // the bytes untouched) unless every record and text lies inside the image,
-// no record is reached twice or overlaps another, and every text ends there.
+// no record is reached twice or overlaps another, no element lies deeper than
+// kMaxFixedBmlDepth, and every text ends there.
 FixedBmlElement* CreateFixedBmlFromBuffer(void* image, uint64_t size);
 
 // Adds base to every pointer field reachable from element; trusts the image.
@@ -102,7 +110,8 @@ void RelocateFixedBmlElement(FixedBmlElement* element, uintptr_t base);
 // Frees the image that begins with root.
 void DestroyFixedBml(FixedBmlElement* root);
 
-// New editable trees; repeated attribute names keep the last value.
+// New editable trees; repeated attribute names keep the last value. Neither
+// recurses.
 BmlElement* FixedBmlElementToBmlElement(FixedBmlElement* element);
 BmlElement* CreateBmlFromFixedBml(FixedBmlElement* root);
 

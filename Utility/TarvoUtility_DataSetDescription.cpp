@@ -7,6 +7,7 @@
 #include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_StringHelper.h"
 #include "Utility/TarvoUtility_XmlChildren.h"
+#include "Utility/TarvoUtility_XmlDepth.h"
 #include "Utility/TarvoUtility_XmlParserHelper.h"
 
 namespace tarvo {
@@ -150,7 +151,9 @@ bool DataSetDescription::ReadDataSetDescription(DataSetDescription& description,
     // TinyXML reads up to a NUL, and loaded bytes carry none.
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    if (!ParseXmlWithinDepth(document, text)) {
+        return false;
+    }
     TiXmlElement* root = document.RootElement();
     if (root == nullptr || root->ValueStr() != kRootName) {
         return false;

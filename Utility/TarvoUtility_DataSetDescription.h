@@ -42,8 +42,9 @@ public:
 
     // Reading appends sheets and attribute names to what the description
     // holds; absent values keep the members' values. False for a file that
-    // cannot be loaded, a document without the root "DataSetDescprion", or
-    // one that lacks any of the four sections (the others are still read).
+    // cannot be loaded, a document without the root "DataSetDescprion", one
+    // that lacks any of the four sections (the others are still read), or one
+    // nested deeper than kMaxXmlDepth (TarvoUtility_XmlDepth.h; nothing read).
     static bool ReadDataSetDescription(DataSetDescription& description, const char* path);
     static bool ReadDataSetDescription(DataSetDescription& description, unsigned char* bytes, unsigned int size);
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Utility/TarvoUtility_BML_Common.h"
+#include "Utility/TarvoUtility_XmlDepth.h"
 #include "support/BuildingFixture.h"
 #include "support/BuildingJsonFixture.h"
 #include "support/EngineRoadFixture.h"
@@ -55,6 +56,15 @@ bool WriteSmallFormatSeeds(const std::string& root)
     tree.AddChild(child);
     tree.AddChild(new tarvo::BmlElement());
     tarvo::WriteBmlToFile(&tree, nullptr, bml + "/tree.bml");
+    // Chains as deep as an image may be, for the depth check to be reached.
+    tarvo::BmlElement* chain = new tarvo::BmlElement();
+    for (unsigned int level = 1; level < tarvo::kMaxFixedBmlDepth; ++level) {
+        tarvo::BmlElement* parent = new tarvo::BmlElement();
+        parent->AddChild(chain);
+        chain = parent;
+    }
+    tarvo::WriteBmlToFile(chain, nullptr, bml + "/deep.bml");
+    delete chain;
 
     ok &= sitepos_test::WriteTextFile(xml + "/floorlist.xml",
                                       "<floors><floor name=\"1\" desc=\"g\" number=\"1\" id=\"f1\"/></floors>");
@@ -68,6 +78,11 @@ bool WriteSmallFormatSeeds(const std::string& root)
                                       "<ap id=\"a\" ssid=\"ABCD00010002\" avgPow=\"-70\"/></node></way></rss>");
     ok &= sitepos_test::WriteTextFile(xml + "/btaplist.xml",
                                       "<aps><ap id=\"a\" ssid=\"ABCD00010002\" maxholdpwd=\"-60\"/></aps>");
+    std::string deep = "<?xml version=\"1.0\"?><floors>";
+    for (unsigned int level = 1; level < tarvo::kMaxXmlDepth; ++level) {
+        deep += "<floor name=\"/>\">";
+    }
+    ok &= sitepos_test::WriteTextFile(xml + "/deep.xml", deep);
     return ok && std::filesystem::exists(bml + "/tree.bml");
 }
 

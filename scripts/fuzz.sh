@@ -33,7 +33,12 @@ mkdir -p "$BUILD/corpus" "$BUILD/findings"
 
 # Undefined behaviour must stop the run like a crash does.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export ASAN_OPTIONS=detect_leaks=1
+# The system libraries (jsoncpp above all) have no frame pointers: the fast
+# unwinder then records a different bogus stack for nearly every allocation,
+# and in a long run the sanitizer's stack store fills the memory limit with
+# them. The slow unwinder gives true, repeating allocation stacks, which keep
+# leak and use-after-free reports useful.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
 
 inputs() { find "$1" -type f | wc -l; }
 
@@ -47,6 +52,10 @@ for target in "$BUILD"/fuzz/*_fuzz; do
     if [ -f "$ROOT/fuzz/$name.dict" ]; then
         set -- "$@" -dict="$ROOT/fuzz/$name.dict"
     fi
+    # Room for inputs nested past the readers' depth limits.
+    case $name in
+    BML_Common | FingerprintXmlReader) set -- "$@" -max_len=65536 ;;
+    esac
     before=$(inputs "$BUILD/corpus/$name")
     log="$BUILD/$name.fuzz.log"
     if "$target" "$@" "$BUILD/corpus/$name" "$SEEDS/$name" >"$log" 2>&1; then

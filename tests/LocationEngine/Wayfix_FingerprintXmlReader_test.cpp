@@ -11,7 +11,9 @@
 
 #include "LocationEngine/Wayfix_FingerprintXmlReader.h"
 #include "LocationEngine/Wayfix_LocationConfig.h"
+#include "Utility/TarvoUtility_XmlDepth.h"
 #include "support/BuildingFixture.h"
+#include "support/SmallStack.h"
 
 using namespace tarvo;
 
@@ -163,6 +165,48 @@ TEST(FingerprintXmlReaderTest, MissingOrRootlessFilesReadNothing)
     BTRssData* nothing = BTRssDataXmlParser::Parse(dir);
     EXPECT_TRUE(nothing->m_floors.empty());
     delete nothing;
+}
+
+// A file nested past the limit is not parsed and reads as not loaded;
+// within it the file reads as TinyXML's own loading gave it ("/>" inside a
+// value closes nothing, line ends become "\n"). On a phone-sized stack.
+TEST(FingerprintXmlReaderTest, DeepFiles)
+{
+    const auto floors = [](unsigned int levels, bool closed) {
+        std::string text = "<floors><floor name='1' desc='a/>\r\nb' number='1'/>";
+        for (unsigned int i = 0; i < levels; ++i) {
+            text += "<x v='/>'>";
+        }
+        for (unsigned int i = 0; closed && i < levels; ++i) {
+            text += "</x>";
+        }
+        return text + (closed ? "</floors>" : "");
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"at the limit", floors(kMaxXmlDepth - 1, true), true},
+        {"one level more", floors(kMaxXmlDepth, true), false},
+        {"50,000 unclosed", floors(50000, false), false},
+    };
+    for (const auto& c : cases) {
+        sitepos_test::TempDir tmp;
+        const std::string dir = DirOf(tmp);
+        Write(dir + "floorlist.xml", c.text);
+        ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [&] {
+            BTRssData data;
+            EXPECT_EQ(FloorObjectListXmlParser::Parse(dir + "floorlist.xml", &data), c.read) << c.what;
+            ASSERT_EQ(data.m_floors.size(), c.read ? 1u : 0u) << c.what;
+            if (c.read) {
+                EXPECT_EQ(data.m_floors[0]->m_description, "a/>\nb");
+            }
+            BTRssData* whole = BTRssDataXmlParser::Parse(dir);
+            EXPECT_EQ(whole->m_floors.size(), c.read ? 1u : 0u) << c.what;
+            delete whole;
+        }));
+    }
 }
 
 // Floor names come from the file: one that could leave the data directory

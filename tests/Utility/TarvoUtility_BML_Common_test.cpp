@@ -8,6 +8,7 @@
 
 #include "Utility/TarvoUtility_BML_Common.h"
 #include "Utility/TarvoUtility_FileLoader.h"
+#include "support/SmallStack.h"
 
 using tarvo::BmlElement;
 using tarvo::FixedBmlElement;
@@ -80,6 +81,34 @@ struct HeapImage {
     size_t size;
     unsigned char* data;
 };
+
+// depth elements, each the only child of the one above; the bottom one is
+// "leaf". Built from the bottom, alternately with AddChild and InsertChild.
+BmlElement* Chain(unsigned int depth)
+{
+    BmlElement* top = Element("leaf");
+    for (unsigned int level = 1; level < depth; ++level) {
+        BmlElement* parent = new BmlElement();
+        if (level % 2 == 0) {
+            parent->AddChild(top);
+        } else {
+            parent->InsertChild(5, top);
+        }
+        top = parent;
+    }
+    return top;
+}
+
+// Levels down the first children, and the bottom element's value.
+std::pair<unsigned int, std::string> ChainDepth(BmlElement* e)
+{
+    unsigned int depth = 1;
+    while (e->GetNumChildren() > 0) {
+        e = e->GetChild(0);
+        ++depth;
+    }
+    return {depth, e->GetValue()};
+}
 
 } // namespace
 
@@ -232,4 +261,54 @@ TEST(FixedBmlTest, UnsoundImagesAreRefused)
     HeapImage image(good);
     EXPECT_NE(tarvo::CreateFixedBmlFromBuffer(image.data, image.size), nullptr);
     EXPECT_EQ(tarvo::CreateFixedBmlFromBuffer(nullptr, 100), nullptr);
+}
+
+// On a phone-sized stack: an image as deep as the limit is read and
+// converted; one level more is refused.
+TEST(FixedBmlTest, DepthLimit)
+{
+    const struct {
+        unsigned int depth;
+        bool read;
+    } cases[] = {{tarvo::kMaxFixedBmlDepth, true}, {tarvo::kMaxFixedBmlDepth + 1, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [&c] {
+            const std::string path = testing::TempDir() + "sitepos_bml_chain.bml";
+            BmlElement* chain = Chain(c.depth);
+            tarvo::WriteBmlToFile(chain, nullptr, path);
+            delete chain;
+            FixedBmlElement* root = tarvo::CreateFixedBmlFromFile(nullptr, path);
+            ASSERT_EQ(root != nullptr, c.read) << c.depth;
+            if (root != nullptr) {
+                BmlElement* back = tarvo::CreateBmlFromFixedBml(root);
+                tarvo::DestroyFixedBml(root);
+                EXPECT_EQ(ChainDepth(back), std::make_pair(c.depth, std::string("leaf")));
+                delete back;
+            }
+        }));
+    }
+}
+
+// Trees built in memory have no depth bound: a million levels are written,
+// converted, cleared and deleted on a phone-sized stack.
+TEST(FixedBmlTest, MillionDeepTreeOnAPhoneStack)
+{
+    const unsigned int depth = 1000000;
+    ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [depth] {
+        const std::string path = testing::TempDir() + "sitepos_bml_million.bml";
+        BmlElement* chain = Chain(depth);
+        tarvo::WriteBmlToFile(chain, nullptr, path);
+        chain->Clear();
+        EXPECT_EQ(chain->GetNumChildren(), 0u);
+        delete chain;
+
+        EXPECT_EQ(tarvo::CreateFixedBmlFromFile(nullptr, path), nullptr);
+        HeapImage image(ReadBytes(path));
+        ASSERT_EQ(image.size, size_t(depth) * 40 + 6);  // "\0leaf\0"
+        auto* root = reinterpret_cast<FixedBmlElement*>(image.data);
+        tarvo::RelocateFixedBmlElement(root, reinterpret_cast<uintptr_t>(image.data));
+        BmlElement* back = tarvo::FixedBmlElementToBmlElement(root);
+        EXPECT_EQ(ChainDepth(back), std::make_pair(depth, std::string("leaf")));
+        delete back;
+    }));
 }

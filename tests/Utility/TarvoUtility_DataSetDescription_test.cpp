@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Utility/TarvoUtility_DataSetDescription.h"
+#include "Utility/TarvoUtility_XmlDepth.h"
 #include "support/BuildingFixture.h"
+#include "support/SmallStack.h"
 
 using tarvo::DataSetDescription;
 using tarvo::SheetItem;
@@ -196,4 +198,44 @@ TEST(DataSetDescriptionTest, AbsentValues)
     EXPECT_EQ(d.m_sheets[0].m_width, 9);
     EXPECT_EQ(d.m_sheets[1].m_width, 0);
     EXPECT_EQ(d.m_sheets[1].m_minLevel, 3);
+}
+
+// Nesting past the limit is refused before it is parsed, from memory and
+// from a file, and reads nothing; "/>" inside attribute values closes
+// nothing. On a phone-sized stack.
+TEST(DataSetDescriptionTest, DeepDocuments)
+{
+    const auto nested = [](unsigned int levels, bool closed) {
+        std::string text = "<DataSetDescprion><DataDefine/><DataRange/><SheetInfo/>"
+                           "<AttributeInfo AttributeNum='/>'><Attribute>a</Attribute>";
+        for (unsigned int i = 0; i < levels; ++i) {
+            text += "<x v='/>'>";
+        }
+        for (unsigned int i = 0; closed && i < levels; ++i) {
+            text += "</x>";
+        }
+        return text + (closed ? "</AttributeInfo></DataSetDescprion>" : "");
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"at the limit", nested(tarvo::kMaxXmlDepth - 2, true), true},
+        {"one level more", nested(tarvo::kMaxXmlDepth - 1, true), false},
+        {"50,000 unclosed", nested(50000, false), false},
+    };
+    sitepos_test::TempDir tmp;
+    for (const auto& c : cases) {
+        const std::string path = tmp.File("deep.xml");
+        ASSERT_TRUE(sitepos_test::WriteFileBytes(path, sitepos_test::Bytes(c.text.begin(), c.text.end())));
+        ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [&] {
+            DataSetDescription fromBytes;
+            EXPECT_EQ(ReadText(fromBytes, c.text), c.read) << c.what;
+            EXPECT_EQ(fromBytes.m_attributeNames, std::vector<std::string>(c.read ? 1 : 0, "a")) << c.what;
+            DataSetDescription fromFile;
+            EXPECT_EQ(DataSetDescription::ReadDataSetDescription(fromFile, path.c_str()), c.read) << c.what;
+            EXPECT_EQ(fromFile.m_attributeNames.size(), c.read ? 1u : 0u) << c.what;
+        }));
+    }
 }
