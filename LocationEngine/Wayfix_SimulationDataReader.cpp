@@ -97,6 +97,19 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// The path with its links resolved: a writer keeps the -wal file beside the
+// database file itself, not beside a link to it.
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
 // Bytes 18 and 19 of the database header are 2 in WAL journal mode.
 bool IsInWalMode(const std::string& path)
 {
@@ -183,7 +196,7 @@ int SimulationDataReader::OpenReader(std::string path)
         // Even a read-only reader of a WAL database makes the -wal and -shm
         // files beside it; opened as immutable it makes none, but then it
         // would not see rows still in a -wal file.
-        if (Exists(path + "-wal")) {
+        if (Exists(ResolvedPath(path) + "-wal")) {
             return SQLITE_BUSY;
         }
         rc = sqlite3_open_v2(FileUri(path, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -426,6 +427,37 @@ TEST_F(SimulationDataReaderTest, AWalModeRecordingIsReadWithoutFilesBesideIt)
         EXPECT_EQ(recorder.path, path);
         EXPECT_EQ(sitepos_test::FolderListing(dir.Path()), before);
     }
+}
+
+// Rows a writer holds in the -wal file are not read past in silence, also
+// when the recording is reached through a link in another folder.
+TEST_F(SimulationDataReaderTest, AWalModeRecordingWithRowsInItsWalFileIsRefused)
+{
+    const std::string path = Write(RecordingFile::Default());
+    TempDir links;
+    const std::string absolute = links.File("absolute.db");
+    const std::string relative = m_dir.File("relative.db");
+    ASSERT_EQ(::symlink(path.c_str(), absolute.c_str()), 0);
+    ASSERT_EQ(::symlink("recording.db", relative.c_str()), 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO record_info (_id) VALUES (3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::set<std::string> written = sitepos_test::FolderListing(m_dir.Path());
+    for (const std::string& opened : {path, absolute, relative}) {
+        SCOPED_TRACE(opened);
+        SimulationDataReader reader(&m_recorder);
+        EXPECT_EQ(reader.OpenReader(opened), SQLITE_BUSY);
+        EXPECT_EQ(reader.CloseReader(), 0);
+    }
+    EXPECT_TRUE(m_recorder.log.empty());
+    EXPECT_EQ(sitepos_test::FolderListing(m_dir.Path()), written);
+    ASSERT_EQ(sqlite3_close(writer), SQLITE_OK);
+    // Checkpointed, it is read with the new row.
+    SimulationDataReader reader(&m_recorder);
+    EXPECT_EQ(Load(reader, absolute, 1), (std::vector<int>{0, 0, 0, 0, 0}));
+    ASSERT_FALSE(m_recorder.log.empty());
+    EXPECT_EQ(m_recorder.log.front(), "start 3");
 }
 
 TEST_F(SimulationDataReaderTest, WithoutAHandlerNothingIsReported)
