@@ -26,6 +26,8 @@ const int kReceiveBufferSize = 4096000;
 const int kHttpAttempts = 4;
 const int kHttpTimeoutSeconds = 2;
 
+} // namespace
+
 // Opens path for reading only when it names a regular file, else null. A FIFO
 // would block the open (and then the read) until some writer came; a directory
 // or a device is no data file. The kind is looked at before opening, so that
@@ -57,8 +59,6 @@ FILE* OpenRegularFile(const char* path)
     }
     return file;
 }
-
-} // namespace
 
 int TVO_GetDataFromAsset(const char* name, unsigned char*& data, int& size)
 {

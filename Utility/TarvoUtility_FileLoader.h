@@ -9,6 +9,7 @@
 // asset manager; for HTTP: no data after all attempts); 3 null path.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/sitepos_asset_manager.h"
@@ -34,6 +35,10 @@ struct HttpLinkHandle {
 };
 
 int TVO_GetDataFromAsset(const char* name, unsigned char*& data, int& size);
+
+// Opens path for reading ("r") only when it names a regular file, without
+// waiting on a FIFO; null otherwise.
+FILE* OpenRegularFile(const char* path);
 
 } // namespace tarvo
 

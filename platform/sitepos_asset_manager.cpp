@@ -121,12 +121,14 @@ AAsset* AAssetManager_open(AAssetManager* mgr, const char* filename, int /*mode*
         }
         path = Root() + "/" + filename;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A FIFO among the assets must not hold the load up, nor a folder or a
+    // device pass for an asset.
+    FILE* file = tarvo::OpenRegularFile(path.c_str());
     if (file == nullptr) {
         return nullptr;
     }
     struct stat info;
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fileno(file), &info) != 0) {
         std::fclose(file);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sitepos_asset_manager.h"
+#include "support/FifoGuard.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ protected:
         Write("sub/b.txt", "bee");
         Write("sub/.hidden..name", "dots");
         fs::create_directories(root + "/folder");
+        ASSERT_TRUE(sitepos_test::MakeFifo(root + "/fifo.json"));
+        fs::create_symlink("/dev/null", root + "/device.json");
         std::ofstream(fs::path(root).parent_path() / (fs::path(root).filename().string() + "_outside.txt")) << "x";
         sitepos_asset_set_root(root.c_str());
         manager = AAssetManager_fromJava(nullptr, reinterpret_cast<jobject>(&javaObject));
@@ -81,6 +84,8 @@ TEST_F(AssetManagerTest, OpensOnlyFilesInsideTheRoot)
         {"sub/.hidden..name", true},
         {"missing.txt", false},
         {"folder", false},
+        {"fifo.json", false},
+        {"device.json", false},
         {"", false},
         {outside.c_str(), false},
         {"sub/../../x", false},
@@ -88,7 +93,9 @@ TEST_F(AssetManagerTest, OpensOnlyFilesInsideTheRoot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AAsset* asset = AAssetManager_open(manager, c.name, AASSET_MODE_BUFFER);
+        AAsset* asset = nullptr;
+        EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(
+            root + "/fifo.json", [&] { asset = AAssetManager_open(manager, c.name, AASSET_MODE_BUFFER); }));
         EXPECT_EQ(asset != nullptr, c.opens);
         AAsset_close(asset);
     }
