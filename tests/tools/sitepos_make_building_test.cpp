@@ -158,8 +158,11 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
         std::string description;
         std::vector<const char*> messages;
     } cases[] = {
-        {"[1, 2]", {"is not a JSON object"}},
-        {"{ \"buildingId\": ", {"is not a JSON object"}},
+        {"[1, 2]", {"site.json: must hold a JSON object"}},
+        {"{ \"buildingId\": ", {"site.json: not valid JSON: Line 1, Column 17: Syntax error"}},
+        {"{ \"buildingId\": 1\n  \"origin\": [1, 2] }", {"not valid JSON: Line 2, Column 3: Missing ',' or '}'"}},
+        {"{ \"buildingId\": 9 } {}", {"not valid JSON: Line 1, Column 21: Extra non-whitespace after JSON value"}},
+        {std::string(100000, '[') + std::string(100000, ']'), {"not valid JSON: nested deeper than 1000 levels"}},
         {"{}", {"buildingId: missing", "origin: missing", "floors: missing", "beacons: missing"}},
         {R"({ "buildingId": "12a", "origin": [1], "floors": [], )" + beacons + "}",
          {"buildingId: must be a whole number", "origin: must hold 2 numbers", "floors: must name 1 to 255 floors"}},
@@ -185,8 +188,9 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
          {"regions[0].box: must be [west, south, east, north] with west < east"}},
         {"{" + ok + R"(, "triggers": [ { "floor": 0, "id": 1, "type": 1, "box": [0, 0, 1, 1] } ] })",
          {"triggers[0].name: missing"}},
-        {"{" + ok + R"(, "parameters": { "STEPLENGTH": "long" }, "osName": 5 })",
-         {"parameters.STEPLENGTH: must be a number", "osName: must be a text"}},
+        {"{" + ok + R"(, "parameters": { "STEPLENGTH": "long", "LOCATION_ALGORITHM": "fast" }, "osName": 5 })",
+         {"parameters.STEPLENGTH: must be a number", "parameters.LOCATION_ALGORITHM: must be \"ble_cp\" or \"ble_cp_tri\"",
+          "osName: must be a text"}},
         {"{" + ok + R"(, "survey": { "every": 0, "ways": 1 } })",
          {"survey.every: must be a number from 0.1", "survey.ways: must be an array"}},
         {"{" + ok + R"(, "walk": { "route": [ { "floor": 0, "at": [0, 0] } ] } })",

@@ -186,6 +186,7 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         {{building, kBuilding, "--scans", walk, "--mode", "ble_gps"}, 2, "unknown mode ble_gps"},
         {{building, kBuilding, "--recording", kRecording, "--speed", "0"}, 2, "--speed needs a positive number"},
         {{building, kBuilding, "--recording", kRecording, "--speed", "fast"}, 2, "--speed needs a positive number"},
+        {{building, kBuilding, "--recording", kRecording, "--speed", "1e10"}, 2, "--speed needs a positive number up to 1e9, not 1e10"},
         {{building, kBuilding, "--recording", kRecording, "--record", "-1"}, 2, "--record needs"},
         {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
         {{building, kBuilding, "--fast"}, 2, "unknown argument --fast"},
@@ -295,6 +296,25 @@ TEST(SitePosReplayTest, FixesOfAUsersSiteComeOutNearTheBeaconsSighted)
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == file.out);
     EXPECT_NE(piped.err.find("50 lines read"), std::string::npos) << piped.err;
+
+    // From inside the building's folder, named as "." or "./".
+    for (const char* here : {".", "./"}) {
+        const ProgramRun inside = RunProgram({"--building", here, "--scans", dir.File("scans.jsonl")}, building);
+        ASSERT_EQ(inside.status, 0) << here << "\n" << inside.err;
+        EXPECT_TRUE(inside.out == file.out) << here;
+    }
+}
+
+TEST(SitePosReplayTest, TheBuildingsStrategyParameterReachesTheFusedMode)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir, R"(, "parameters": { "LOCATION_ALGORITHM": "ble_cp" })");
+    std::ofstream(dir.File("site.jsonl")) << ScanLine(kStart, 1) << ScanLine(kStart + 1000, 1);
+    const ProgramRun run =
+        RunProgram({"--building", building, "--scans", dir.File("site.jsonl"), "--mode", "ble_cp_fusion", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("currentAlgrithmName:ble_cp\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("currentAlgrithmName:ble_cp_tri"), std::string::npos) << run.err;
 }
 
 TEST(SitePosReplayTest, AWalkOfTheBuildingToolReplaysFromItsRecording)

@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
-#include "LocationEngine/Wayfix_JsonParse.h"
 #include "Utility/TarvoUtility_LocationMath.h"
 #include "building/BuildingFiles.h"
 #include "building/RecordingFile.h"
@@ -39,6 +39,8 @@ const int kDefaultRegionType = 1;   // neither holds fixes nor blocks steps
 const double kMaxWalkSeconds = 4 * 3600.0;
 const long long kMaxStart = 1000000000000000LL;  // ms; later times come near the engine's limits
 const char kModelName[] = "building";
+const size_t kMaxDescriptionBytes = 64u * 1024 * 1024;
+const int kMaxDepth = 1000;  // JSON nesting; a description needs five levels
 
 // ---- reading the description
 
@@ -423,7 +425,13 @@ void ReadParameters(Reader& r, const Json::Value& root, Description& d)
     }
     for (const std::string& key : parameters->getMemberNames()) {
         const Json::Value& v = (*parameters)[key];
-        if (!v.isNumeric() || !std::isfinite(v.asDouble())) {
+        // The one text parameter: the check-point strategy of mode "ble_cp_fusion" (the engine also reads its old spelling).
+        if (key == "LOCATION_ALGORITHM" || key == "LOCATION_ALGRITHM") {
+            if (!v.isString() || (v.asString() != "ble_cp" && v.asString() != "ble_cp_tri")) {
+                r.Fail("parameters." + key, "must be \"ble_cp\" or \"ble_cp_tri\"");
+                continue;
+            }
+        } else if (!v.isNumeric() || !std::isfinite(v.asDouble())) {
             r.Fail("parameters." + key, "must be a number");
             continue;
         }
@@ -1005,6 +1013,39 @@ bool ReadFile(const std::string& path, std::string& text)
     return !in.bad();
 }
 
+// The whole text as one JSON value (comments allowed); why gets the place
+// and the reason of the first syntax error.
+bool ParseDescription(const std::string& text, Json::Value& root, std::string& why)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    builder["stackLimit"] = kMaxDepth;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        if (reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+            return true;
+        }
+    } catch (const Json::Exception&) {
+        why = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    // jsoncpp gives "* Line L, Column C" and the reason on the next line.
+    std::istringstream in(errors);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t start = line.find_first_not_of("* ");
+        if (start == std::string::npos) {
+            continue;
+        }
+        if (line.compare(0, 2, "* ") == 0 && !why.empty()) {
+            break;
+        }
+        why += (why.empty() ? "" : ": ") + line.substr(start);
+    }
+    return false;
+}
+
 } // namespace
 
 LocalFrame::LocalFrame(double originLon, double originLat) : m_lon(originLon), m_lat(originLat)
@@ -1026,9 +1067,17 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
         return false;
     }
     Json::Value root;
-    if (text.size() > 64u * 1024 * 1024 ||
-        !tarvo::ParseJsonDocument(text.data(), static_cast<int>(text.size()), root) || !root.isObject()) {
-        error = descriptionPath + " is not a JSON object";
+    std::string why;
+    if (text.size() > kMaxDescriptionBytes) {
+        error = descriptionPath + ": larger than 64 MiB";
+        return false;
+    }
+    if (!ParseDescription(text, root, why)) {
+        error = descriptionPath + ": not valid JSON: " + why;
+        return false;
+    }
+    if (!root.isObject()) {
+        error = descriptionPath + ": must hold a JSON object";
         return false;
     }
     Description d;

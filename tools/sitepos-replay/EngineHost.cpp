@@ -86,11 +86,12 @@ EngineHost::~EngineHost()
 bool EngineHost::Launch(const Options& options, std::string& error)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(options.building).lexically_normal();
+    // Absolute first, so that "." or "../7001" also name the folder.
+    std::error_code ec;
+    fs::path dir = fs::absolute(options.building, ec).lexically_normal();
     if (dir.filename().empty()) {
         dir = dir.parent_path();
     }
-    std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         error = "building directory " + options.building + " does not exist";
         return false;

@@ -136,7 +136,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             }
             options.mode = value;
         } else if (!ParseFloat(value, options.speed)) {
-            error = "--speed needs a positive number, not " + value;
+            error = "--speed needs a positive number up to 1e9, not " + value;
             return false;
         } else {
             options.speedGiven = true;
