@@ -157,7 +157,8 @@ TEST(SitePosReplayTest, HelpDescribesTheOptions)
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* text : {"--building", "--recording", "--record", "--scans", "--mode", "--speed", "--verbose",
-                             "read the system clock", "only --speed 1 reproduces the live road", "eventType"}) {
+                             "read the system clock", "LOCATION_TIMEOUT_INTERVAL", "republication after 15 s",
+                             "only --speed 1 reproduces the live road", "eventType"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run.err, "");
