@@ -154,6 +154,12 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
     const std::string beacon = R"({ "floor": 0, "major": 1, "minor": 1, "at": [0, 0] })";
     const std::string beacons = "\"beacons\": [" + beacon + "]";
     const std::string ok = site + ", " + beacons;
+    // 1000 beacons heard at every scan of 250 s, ten scans a second: 2.5 million sightings.
+    std::string crowd;
+    for (int minor = 0; minor < 1000; ++minor) {
+        crowd += std::string(crowd.empty() ? "" : ",") + "{\"floor\":0,\"major\":1,\"minor\":" +
+                 std::to_string(minor) + ",\"at\":[0,0]}";
+    }
     const struct {
         std::string description;
         std::vector<const char*> messages;
@@ -197,6 +203,9 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
          {"walk.route: needs at least two points"}},
         {"{" + ok + R"(, "walk": { "speed": 0.1, "route": [ { "floor": 0, "at": [0, 0] }, { "floor": 0, "at": [2000, 0] } ] } })",
          {"walk: lasts 20000 s; a walk lasts at most 14400 s"}},
+        {"{" + site + ", \"beacons\": [" + crowd +
+             R"(], "walk": { "scanPeriod": 100, "route": [ { "floor": 0, "at": [0, 0], "pause": 250 }, { "floor": 0, "at": [1, 0] } ] } })",
+         {"walk: hears more than 2000000 beacon sightings; shorten it, or raise walk.scanPeriod or walk.heardRssi"}},
         {"{" + ok + R"(, "walk": { "scanPeriod": 0.5, "route": [ { "floor": 0, "at": [0, 0] }, { "floor": 2, "at": [1] } ] } })",
          {"walk.scanPeriod: must be a whole number from 100", "walk.route[1].floor: must be a whole number from 0 to 0",
           "walk.route[1].at: must hold 2 numbers"}},
