@@ -211,6 +211,8 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         const ProgramRun run = RunProgram(c.args);
         EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
+        // A refused input is not read through: nothing to warn about.
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << what << "\n" << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing recording must not be created";
 }
@@ -356,6 +358,7 @@ TEST(SitePosReplayTest, SaysWhyABuildingGivesNoFixes)
     std::ofstream(dir.File("site.jsonl")) << site;
     std::ofstream(dir.File("seconds.jsonl")) << ScanLine(1767268800, 1) << ScanLine(1767268801, 1);
     std::ofstream(dir.File("micros.jsonl")) << ScanLine(kStart * 1000, 1);
+    std::ofstream(dir.File("motion.jsonl")) << "{\"time\":" << kStart << ",\"orientation\":[90,0,0]}\n";
     const struct {
         std::vector<std::string> args;
         const char* message;  // empty: none of the warnings
@@ -368,6 +371,7 @@ TEST(SitePosReplayTest, SaysWhyABuildingGivesNoFixes)
          "warning: btrssData.fpt of building 4242 holds 0 surveyed points and 3 floor scores; mode ble_fp needs both"},
         {{"--scans", dir.File("seconds.jsonl")}, "seconds.jsonl:1: warning: time 1767268800 looks like seconds"},
         {{"--scans", dir.File("micros.jsonl")}, "micros.jsonl:1: warning: time 1767268800000000 looks like micro- or"},
+        {{"--scans", dir.File("motion.jsonl")}, "warning: the input holds no beacon sightings; the engine gives no fixes"},
         {{"--scans", dir.File("site.jsonl")}, ""},
     };
     for (const auto& c : cases) {

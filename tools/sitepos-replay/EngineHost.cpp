@@ -227,7 +227,14 @@ void EngineHost::Finish()
     wayfix_framework_shutdown();
     wayfix_framework_finalize();
     m_running = false;
-    if (m_sightings > 0 && m_matched == 0) {
+}
+
+void EngineHost::WarnWithoutMatches() const
+{
+    if (m_sightings == 0) {
+        std::fprintf(stderr, "sitepos-replay: warning: the input holds no beacon sightings; the engine gives no "
+                             "fixes without them\n");
+    } else if (m_matched == 0) {
         // In ble_fp a beacon is known by its major and minor alone.
         std::string example;
         if (m_fingerprintMode && !m_data.surveyIds.empty()) {
