@@ -2,13 +2,24 @@
 # program against it twice: through pkg-config and through find_package(sitepos).
 # Both must run. With JAVAC, a Java class also compiles against the jar.
 # Run with cmake -P; BUILD is the build tree, GENERATOR, C_COMPILER and
-# CXX_COMPILER those of the calling build (JAVAC its javac, or empty).
+# CXX_COMPILER those of the calling build (JAVAC its javac, or empty;
+# MAKE_BUILDING true when the building tool is built).
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/consumer_steps.cmake)
 sitepos_scratch_folder(install)
 set(prefix "${work}/prefix")
 
 step(install ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
+
+# The installed building tool writes a building from a minimal description.
+if(MAKE_BUILDING)
+    file(WRITE "${work}/site.json" [=[{ "buildingId": 12, "origin": [116.3, 39.9], "floors": ["G"],
+  "beacons": [ { "floor": 0, "major": 1, "minor": 1, "at": [0, 0] } ] }]=])
+    step("installed sitepos-make-building" "${prefix}/bin/sitepos-make-building" "${work}/site.json" "${work}/site")
+    if(NOT EXISTS "${work}/site/12/12.psf")
+        message(FATAL_ERROR "the installed sitepos-make-building wrote no beacon map:\n${step_output}")
+    endif()
+endif()
 
 # A host as the header describes it: C++, with a localization listener.
 file(WRITE "${work}/app/main.cpp" [=[

@@ -154,12 +154,21 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
     const std::string beacon = R"({ "floor": 0, "major": 1, "minor": 1, "at": [0, 0] })";
     const std::string beacons = "\"beacons\": [" + beacon + "]";
     const std::string ok = site + ", " + beacons;
+    // 1000 beacons heard at every scan of 250 s, ten scans a second: 2.5 million sightings.
+    std::string crowd;
+    for (int minor = 0; minor < 1000; ++minor) {
+        crowd += std::string(crowd.empty() ? "" : ",") + "{\"floor\":0,\"major\":1,\"minor\":" +
+                 std::to_string(minor) + ",\"at\":[0,0]}";
+    }
     const struct {
         std::string description;
         std::vector<const char*> messages;
     } cases[] = {
-        {"[1, 2]", {"is not a JSON object"}},
-        {"{ \"buildingId\": ", {"is not a JSON object"}},
+        {"[1, 2]", {"site.json: must hold a JSON object"}},
+        {"{ \"buildingId\": ", {"site.json: not valid JSON: Line 1, Column 17: Syntax error"}},
+        {"{ \"buildingId\": 1\n  \"origin\": [1, 2] }", {"not valid JSON: Line 2, Column 3: Missing ',' or '}'"}},
+        {"{ \"buildingId\": 9 } {}", {"not valid JSON: Line 1, Column 21: Extra non-whitespace after JSON value"}},
+        {std::string(100000, '[') + std::string(100000, ']'), {"not valid JSON: nested deeper than 1000 levels"}},
         {"{}", {"buildingId: missing", "origin: missing", "floors: missing", "beacons: missing"}},
         {R"({ "buildingId": "12a", "origin": [1], "floors": [], )" + beacons + "}",
          {"buildingId: must be a whole number", "origin: must hold 2 numbers", "floors: must name 1 to 255 floors"}},
@@ -185,14 +194,18 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
          {"regions[0].box: must be [west, south, east, north] with west < east"}},
         {"{" + ok + R"(, "triggers": [ { "floor": 0, "id": 1, "type": 1, "box": [0, 0, 1, 1] } ] })",
          {"triggers[0].name: missing"}},
-        {"{" + ok + R"(, "parameters": { "STEPLENGTH": "long" }, "osName": 5 })",
-         {"parameters.STEPLENGTH: must be a number", "osName: must be a text"}},
+        {"{" + ok + R"(, "parameters": { "STEPLENGTH": "long", "LOCATION_ALGORITHM": "fast" }, "osName": 5 })",
+         {"parameters.STEPLENGTH: must be a number", "parameters.LOCATION_ALGORITHM: must be \"ble_cp\" or \"ble_cp_tri\"",
+          "osName: must be a text"}},
         {"{" + ok + R"(, "survey": { "every": 0, "ways": 1 } })",
          {"survey.every: must be a number from 0.1", "survey.ways: must be an array"}},
         {"{" + ok + R"(, "walk": { "route": [ { "floor": 0, "at": [0, 0] } ] } })",
          {"walk.route: needs at least two points"}},
         {"{" + ok + R"(, "walk": { "speed": 0.1, "route": [ { "floor": 0, "at": [0, 0] }, { "floor": 0, "at": [2000, 0] } ] } })",
          {"walk: lasts 20000 s; a walk lasts at most 14400 s"}},
+        {"{" + site + ", \"beacons\": [" + crowd +
+             R"(], "walk": { "scanPeriod": 100, "route": [ { "floor": 0, "at": [0, 0], "pause": 250 }, { "floor": 0, "at": [1, 0] } ] } })",
+         {"walk: hears more than 2000000 beacon sightings; shorten it, or raise walk.scanPeriod or walk.heardRssi"}},
         {"{" + ok + R"(, "walk": { "scanPeriod": 0.5, "route": [ { "floor": 0, "at": [0, 0] }, { "floor": 2, "at": [1] } ] } })",
          {"walk.scanPeriod: must be a whole number from 100", "walk.route[1].floor: must be a whole number from 0 to 0",
           "walk.route[1].at: must hold 2 numbers"}},

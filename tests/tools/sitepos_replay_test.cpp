@@ -157,7 +157,8 @@ TEST(SitePosReplayTest, HelpDescribesTheOptions)
     const ProgramRun run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* text : {"--building", "--recording", "--record", "--scans", "--mode", "--speed", "--verbose",
-                             "read the system clock", "only --speed 1 reproduces the live road", "eventType"}) {
+                             "read the system clock", "LOCATION_TIMEOUT_INTERVAL", "republication after 15 s",
+                             "only --speed 1 reproduces the live road", "eventType"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run.err, "");
@@ -186,6 +187,7 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         {{building, kBuilding, "--scans", walk, "--mode", "ble_gps"}, 2, "unknown mode ble_gps"},
         {{building, kBuilding, "--recording", kRecording, "--speed", "0"}, 2, "--speed needs a positive number"},
         {{building, kBuilding, "--recording", kRecording, "--speed", "fast"}, 2, "--speed needs a positive number"},
+        {{building, kBuilding, "--recording", kRecording, "--speed", "1e10"}, 2, "--speed needs a positive number up to 1e9, not 1e10"},
         {{building, kBuilding, "--recording", kRecording, "--record", "-1"}, 2, "--record needs"},
         {{building, kBuilding, "--scans"}, 2, "--scans needs a value"},
         {{building, kBuilding, "--fast"}, 2, "unknown argument --fast"},
@@ -209,6 +211,8 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         const ProgramRun run = RunProgram(c.args);
         EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
+        // A refused input is not read through: nothing to warn about.
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << what << "\n" << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing recording must not be created";
 }
@@ -295,6 +299,25 @@ TEST(SitePosReplayTest, FixesOfAUsersSiteComeOutNearTheBeaconsSighted)
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == file.out);
     EXPECT_NE(piped.err.find("50 lines read"), std::string::npos) << piped.err;
+
+    // From inside the building's folder, named as "." or "./".
+    for (const char* here : {".", "./"}) {
+        const ProgramRun inside = RunProgram({"--building", here, "--scans", dir.File("scans.jsonl")}, building);
+        ASSERT_EQ(inside.status, 0) << here << "\n" << inside.err;
+        EXPECT_TRUE(inside.out == file.out) << here;
+    }
+}
+
+TEST(SitePosReplayTest, TheBuildingsStrategyParameterReachesTheFusedMode)
+{
+    sitepos_test::TempDir dir;
+    const std::string building = MakeSite(dir, R"(, "parameters": { "LOCATION_ALGORITHM": "ble_cp" })");
+    std::ofstream(dir.File("site.jsonl")) << ScanLine(kStart, 1) << ScanLine(kStart + 1000, 1);
+    const ProgramRun run =
+        RunProgram({"--building", building, "--scans", dir.File("site.jsonl"), "--mode", "ble_cp_fusion", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("currentAlgrithmName:ble_cp\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("currentAlgrithmName:ble_cp_tri"), std::string::npos) << run.err;
 }
 
 TEST(SitePosReplayTest, AWalkOfTheBuildingToolReplaysFromItsRecording)
@@ -335,6 +358,7 @@ TEST(SitePosReplayTest, SaysWhyABuildingGivesNoFixes)
     std::ofstream(dir.File("site.jsonl")) << site;
     std::ofstream(dir.File("seconds.jsonl")) << ScanLine(1767268800, 1) << ScanLine(1767268801, 1);
     std::ofstream(dir.File("micros.jsonl")) << ScanLine(kStart * 1000, 1);
+    std::ofstream(dir.File("motion.jsonl")) << "{\"time\":" << kStart << ",\"orientation\":[90,0,0]}\n";
     const struct {
         std::vector<std::string> args;
         const char* message;  // empty: none of the warnings
@@ -347,6 +371,7 @@ TEST(SitePosReplayTest, SaysWhyABuildingGivesNoFixes)
          "warning: btrssData.fpt of building 4242 holds 0 surveyed points and 3 floor scores; mode ble_fp needs both"},
         {{"--scans", dir.File("seconds.jsonl")}, "seconds.jsonl:1: warning: time 1767268800 looks like seconds"},
         {{"--scans", dir.File("micros.jsonl")}, "micros.jsonl:1: warning: time 1767268800000000 looks like micro- or"},
+        {{"--scans", dir.File("motion.jsonl")}, "warning: the input holds no beacon sightings; the engine gives no fixes"},
         {{"--scans", dir.File("site.jsonl")}, ""},
     };
     for (const auto& c : cases) {

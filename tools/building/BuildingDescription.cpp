@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
-#include "LocationEngine/Wayfix_JsonParse.h"
 #include "Utility/TarvoUtility_LocationMath.h"
 #include "building/BuildingFiles.h"
 #include "building/RecordingFile.h"
@@ -37,8 +37,11 @@ const uint32_t kMaxGridCells = 0xFFFFFF;
 const double kMarginMetres = 10.0;  // around the beacons, for the map and the default regions
 const int kDefaultRegionType = 1;   // neither holds fixes nor blocks steps
 const double kMaxWalkSeconds = 4 * 3600.0;
+const size_t kMaxSightings = 2000000;  // of a walk: about 500 MB to hold
 const long long kMaxStart = 1000000000000000LL;  // ms; later times come near the engine's limits
 const char kModelName[] = "building";
+const size_t kMaxDescriptionBytes = 64u * 1024 * 1024;
+const int kMaxDepth = 1000;  // JSON nesting; a description needs five levels
 
 // ---- reading the description
 
@@ -423,7 +426,13 @@ void ReadParameters(Reader& r, const Json::Value& root, Description& d)
     }
     for (const std::string& key : parameters->getMemberNames()) {
         const Json::Value& v = (*parameters)[key];
-        if (!v.isNumeric() || !std::isfinite(v.asDouble())) {
+        // The one text parameter: the check-point strategy of mode "ble_cp_fusion" (the engine also reads its old spelling).
+        if (key == "LOCATION_ALGORITHM" || key == "LOCATION_ALGRITHM") {
+            if (!v.isString() || (v.asString() != "ble_cp" && v.asString() != "ble_cp_tri")) {
+                r.Fail("parameters." + key, "must be \"ble_cp\" or \"ble_cp_tri\"");
+                continue;
+            }
+        } else if (!v.isNumeric() || !std::isfinite(v.asDouble())) {
             r.Fail("parameters." + key, "must be a number");
             continue;
         }
@@ -930,8 +939,12 @@ std::string Triple(double a, double b, double c, const char* format)
 
 // The walk as recording rows and JSON lines, both in time order. The lines
 // leave the accelerometer out, which would more than double their size.
-void WriteWalk(const Description& d, sitepos_files::RecordingFile& recording, std::string& lines)
+// Returns the number of beacon sightings; with keep false it only counts
+// them, and stops once they pass limit.
+size_t WriteWalk(const Description& d, bool keep, size_t limit, sitepos_files::RecordingFile& recording,
+                 std::string& lines)
 {
+    size_t sightings = 0;
     const Walk& w = d.walk;
     recording.recordCount = w.record;
     Noise noise(w.seed);
@@ -950,6 +963,10 @@ void WriteWalk(const Description& d, sitepos_files::RecordingFile& recording, st
                 if (rssi < w.heardRssi) {
                     continue;
                 }
+                ++sightings;
+                if (!keep) {
+                    continue;
+                }
                 // A phone reports the advertisements of one scan a few ms apart.
                 const int64_t seen = time + 10 * heard++;
                 const int row = static_cast<int>(recording.ble.size()) + 1;
@@ -962,7 +979,12 @@ void WriteWalk(const Description& d, sitepos_files::RecordingFile& recording, st
                     sitepos_files::BleRow{row, w.record, "SP" + b.id.substr(8), std::nullopt, rssi, 0, adv, 0, 0, seen});
                 line += std::string(line.empty() ? "" : ",") + "{\"id\":\"" + b.id + "\",\"rssi\":" + std::to_string(rssi) + "}";
             }
-            lines += "{\"time\":" + std::to_string(time) + ",\"beacons\":[" + line + "]}\n";
+            if (!keep && sightings > limit) {
+                return sightings;
+            }
+            if (keep) {
+                lines += "{\"time\":" + std::to_string(time) + ",\"beacons\":[" + line + "]}\n";
+            }
         }
         if (t % w.accelerometerPeriod == 0) {
             const Place p = route.At(static_cast<double>(t));
@@ -974,21 +996,27 @@ void WriteWalk(const Description& d, sitepos_files::RecordingFile& recording, st
                 y += 0.4 * std::cos(p.stepPhase);
                 z += w.swing * std::sin(p.stepPhase);
             }
-            recording.sensors.push_back(sitepos_files::ValuesRow{static_cast<int>(recording.sensors.size()) + 1,
-                                                                 w.record, Values(x, y, z, "%.3f"),
-                                                                 kSensorAccelerometer, 0, 0, time});
+            if (keep) {
+                recording.sensors.push_back(sitepos_files::ValuesRow{static_cast<int>(recording.sensors.size()) + 1,
+                                                                     w.record, Values(x, y, z, "%.3f"),
+                                                                     kSensorAccelerometer, 0, 0, time});
+            }
         }
         if (t % w.orientationPeriod == 0) {
             const Place p = route.At(static_cast<double>(t));
             const double heading = std::fmod(p.heading + noise.Real(2.0) + 360.0, 360.0);
             const double pitch = noise.Real(3.0);
             const double roll = noise.Real(3.0);
-            recording.sensors.push_back(sitepos_files::ValuesRow{static_cast<int>(recording.sensors.size()) + 1,
-                                                                 w.record, Values(heading, pitch, roll, "%.2f"),
-                                                                 kSensorOrientation, 0, 0, time});
-            lines += "{\"time\":" + std::to_string(time) + ",\"orientation\":" + Triple(heading, pitch, roll, "%.2f") + "}\n";
+            if (keep) {
+                recording.sensors.push_back(sitepos_files::ValuesRow{static_cast<int>(recording.sensors.size()) + 1,
+                                                                     w.record, Values(heading, pitch, roll, "%.2f"),
+                                                                     kSensorOrientation, 0, 0, time});
+                lines += "{\"time\":" + std::to_string(time) + ",\"orientation\":" +
+                         Triple(heading, pitch, roll, "%.2f") + "}\n";
+            }
         }
     }
+    return sightings;
 }
 
 bool ReadFile(const std::string& path, std::string& text)
@@ -1003,6 +1031,39 @@ bool ReadFile(const std::string& path, std::string& text)
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// The whole text as one JSON value (comments allowed); why gets the place
+// and the reason of the first syntax error.
+bool ParseDescription(const std::string& text, Json::Value& root, std::string& why)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    builder["stackLimit"] = kMaxDepth;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        if (reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+            return true;
+        }
+    } catch (const Json::Exception&) {
+        why = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    // jsoncpp gives "* Line L, Column C" and the reason on the next line.
+    std::istringstream in(errors);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t start = line.find_first_not_of("* ");
+        if (start == std::string::npos) {
+            continue;
+        }
+        if (line.compare(0, 2, "* ") == 0 && !why.empty()) {
+            break;
+        }
+        why += (why.empty() ? "" : ": ") + line.substr(start);
+    }
+    return false;
 }
 
 } // namespace
@@ -1026,9 +1087,17 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
         return false;
     }
     Json::Value root;
-    if (text.size() > 64u * 1024 * 1024 ||
-        !tarvo::ParseJsonDocument(text.data(), static_cast<int>(text.size()), root) || !root.isObject()) {
-        error = descriptionPath + " is not a JSON object";
+    std::string why;
+    if (text.size() > kMaxDescriptionBytes) {
+        error = descriptionPath + ": larger than 64 MiB";
+        return false;
+    }
+    if (!ParseDescription(text, root, why)) {
+        error = descriptionPath + ": not valid JSON: " + why;
+        return false;
+    }
+    if (!root.isObject()) {
+        error = descriptionPath + ": must hold a JSON object";
         return false;
     }
     Description d;
@@ -1039,6 +1108,19 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
     sitepos_files::BeaconMapFile map;
     if (!BeaconMap(d, frame, map, error)) {
         return false;
+    }
+
+    // The walk first: one too large to write leaves nothing written.
+    sitepos_files::RecordingFile recording;
+    std::string lines;
+    if (d.walk.given) {
+        // Counted first, so that a walk too large to hold is refused before it is built.
+        if (WriteWalk(d, false, kMaxSightings, recording, lines) > kMaxSightings) {
+            error = "walk: hears more than " + std::to_string(kMaxSightings) +
+                    " beacon sightings; shorten it, or raise walk.scanPeriod or walk.heardRssi";
+            return false;
+        }
+        WriteWalk(d, true, kMaxSightings, recording, lines);
     }
 
     const std::string id = d.buildingId;
@@ -1082,9 +1164,6 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
     if (!d.walk.given) {
         return true;
     }
-    sitepos_files::RecordingFile recording;
-    std::string lines;
-    WriteWalk(d, recording, lines);
     return wrote("recording.db", sitepos_files::WriteRecording(outDir + "/recording.db", recording)) &&
            wrote("walk.jsonl", sitepos_files::WriteTextFile(outDir + "/walk.jsonl", lines));
 }

@@ -86,11 +86,12 @@ EngineHost::~EngineHost()
 bool EngineHost::Launch(const Options& options, std::string& error)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(options.building).lexically_normal();
+    // Absolute first, so that "." or "../7001" also name the folder.
+    std::error_code ec;
+    fs::path dir = fs::absolute(options.building, ec).lexically_normal();
     if (dir.filename().empty()) {
         dir = dir.parent_path();
     }
-    std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         error = "building directory " + options.building + " does not exist";
         return false;
@@ -226,7 +227,14 @@ void EngineHost::Finish()
     wayfix_framework_shutdown();
     wayfix_framework_finalize();
     m_running = false;
-    if (m_sightings > 0 && m_matched == 0) {
+}
+
+void EngineHost::WarnWithoutMatches() const
+{
+    if (m_sightings == 0) {
+        std::fprintf(stderr, "sitepos-replay: warning: the input holds no beacon sightings; the engine gives no "
+                             "fixes without them\n");
+    } else if (m_matched == 0) {
         // In ble_fp a beacon is known by its major and minor alone.
         std::string example;
         if (m_fingerprintMode && !m_data.surveyIds.empty()) {

@@ -41,9 +41,11 @@ public:
     // One scan: the scan cycle of the host interface, all sightings at once.
     void Scan(long long time, const std::vector<std::pair<std::string, int>>& sightings);
     void Motion(const Sample& sample);
-    // A last update; then the engine is stopped and finalized. Warns on
-    // standard error when sightings came and none named a beacon of the building.
+    // A last update; then the engine is stopped and finalized.
     void Finish();
+    // After a whole input: a warning on standard error when no sighting
+    // named a beacon of the building, or there was none.
+    void WarnWithoutMatches() const;
     long long Fixes() const { return m_fixes; }
 
     void OnLocalizationUpdated(const tarvo::LocalizationEventArgs& fix) override;

@@ -308,6 +308,9 @@ int ReplayRecording(const Options& options, EngineHost& host)
     wayfix_framework_simulation_stop();
     wayfix_framework_simulation_finalize();
     host.Finish();
+    if (status == 0) {
+        host.WarnWithoutMatches();
+    }
     std::fprintf(stderr, "sitepos-replay: %lld samples replayed, %lld fixes\n", done, host.Fixes());
     return status;
 }

@@ -80,14 +80,18 @@ const char* UsageText()
            "  --verbose         also the engine's own log lines on standard error\n"
            "  --help            this text\n"
            "\n"
-           "Timing: the beacon filter's reset rule (KALMAN_RESET_FREQ) and the check-point\n"
-           "timeout (CHECKPOINT_TIMEOUT) read the system clock, also during a replay;\n"
+           "Timing: these read the system clock, also during a replay: the engine's\n"
+           "republication after 15 s without a new fix and its lost limit\n"
+           "(LOCATION_TIMEOUT_INTERVAL), the beacon filter's reset in ble_tri\n"
+           "(KALMAN_RESET_FREQ; the check-point modes time it by the scans' times) and\n"
+           "the check-point timeouts (CHECKPOINT_TIMEOUT, 30 s in ble_cp_tri).\n"
            "--recording sets the engine clock, which steps and the ble_fp mode read, to\n"
            "each sample's time. So only --speed 1 reproduces the live road, and other\n"
-           "speeds can give other fixes. --scans does not move the engine clock: there\n"
-           "every rule reads the system clock, and without --speed the lines go in as\n"
-           "fast as they are read. A recorded gap whose wait at the chosen speed exceeds\n"
-           "10 s is reported; --recording ends there after waiting 10 s, --scans waits 10 s.\n"
+           "speeds can give other fixes. --scans does not move the engine clock: steps\n"
+           "and ble_fp then read the system clock too, and without --speed the lines go\n"
+           "in as fast as they are read. A recorded gap whose wait at the chosen speed\n"
+           "exceeds 10 s is reported; --recording ends there after waiting 10 s, --scans\n"
+           "waits 10 s.\n"
            "\n"
            "Each line holds time (ms of the walk), longitude, latitude, floor, heading,\n"
            "eventType (1 step fix, 2 BLE fix, 3 fix after a filter reset or a host\n"
@@ -136,7 +140,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             }
             options.mode = value;
         } else if (!ParseFloat(value, options.speed)) {
-            error = "--speed needs a positive number, not " + value;
+            error = "--speed needs a positive number up to 1e9, not " + value;
             return false;
         } else {
             options.speedGiven = true;

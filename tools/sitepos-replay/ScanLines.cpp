@@ -160,6 +160,7 @@ int ReadScans(const Options& options, EngineHost& host)
         ++samples;
     }
     host.Finish();
+    host.WarnWithoutMatches();
     std::fprintf(stderr, "sitepos-replay: %lld lines read, %lld fixes\n", samples, host.Fixes());
     return 0;
 }
