@@ -255,7 +255,8 @@ public:
             wayfix_framework_set_position(lon, lat, floor);
             break;
         default:
-            wayfix_framework_match_location_point(lon, lat, floor, Between(0.0, 359.9), 1.0);
+            // Code 3 is the fix after a filter reset, which the route matcher treats apart.
+            wayfix_framework_match_location_point(lon, lat, floor, Between(0.0, 359.9), Pick(6));
             break;
         }
     }
