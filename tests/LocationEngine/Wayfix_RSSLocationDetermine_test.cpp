@@ -338,7 +338,7 @@ TEST_F(MatcherTest, ThresholdsOfTheTrustMachine)
 {
     struct Case {
         const char* name;
-        std::vector<double> points;  // metres north, each an exact match of the scan
+        std::vector<double> points;  // metres north as the matcher measures them, each an exact match of the scan
         int phase;
         float radius;
         double at;  // the fusion's position, metres north
@@ -346,18 +346,21 @@ TEST_F(MatcherTest, ThresholdsOfTheTrustMachine)
         double accuracy;
     };
     const Case cases[] = {
-        {"coarse fix: spread below 1000 m", {0.0, 985.0}, 0, 10.0f, 0.0, true, 0.5},
-        {"coarse fix: spread above 1000 m", {0.0, 1015.0}, 0, 10.0f, 0.0, true, 3000.0},
-        {"tracking: spread just below twice the radius", {-9.9, 9.9}, 4, 10.0f, 0.0, false, 3.0},
+        {"coarse fix: spread below 1000 m", {0.0, 999.0}, 0, 10.0f, 0.0, true, 0.5},
+        {"coarse fix: spread above 1000 m", {0.0, 1001.0}, 0, 10.0f, 0.0, true, 3000.0},
+        {"tracking: spread just below twice the radius", {-9.95, 9.95}, 4, 10.0f, 0.0, false, 3.0},
         {"tracking: a candidate exactly at the radius is kept", {0.0}, 4, 0.0f, 0.0, true, 40.0},
     };
+    // Along a meridian the matcher's distance grows in step with the latitude.
+    const double metre = 1000.0 / LocalizationHelper::getMapDistanceByLngLat(kLon, Lat(0.0), kLon, Lat(1000.0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BTRssData data;
         data.m_floors.push_back(new FloorObject());
         data.m_floors[0]->m_ways.push_back(new RSSFingerPrintWay());
         for (double north : c.points) {
-            data.m_floors[0]->m_ways[0]->m_points.push_back(MakePoint(kLon, Lat(north), {{"A", -60}, {"B", -70}}));
+            data.m_floors[0]->m_ways[0]->m_points.push_back(
+                MakePoint(kLon, Lat(north * metre), {{"A", -60}, {"B", -70}}));
         }
         RSSLocationDetermine matcher;
         matcher.setDataBase(&data);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "LocationEngine/Wayfix_SensorEvents.h"
@@ -23,6 +26,9 @@ const double kMetresPerDegreeLat = 111000.0;
 const int kFloors = 2;
 const int kBeaconsPerFloor = 9;
 
+// The weakest signal a phone reports.
+const double kWeakestRssi = -127.0;
+
 double g_clock = 0.0;
 double StreamClock()
 {
@@ -39,6 +45,30 @@ std::string BeaconId(int floor, int index)
 double BeaconEast(int index)
 {
     return index == kBeaconsPerFloor - 1 ? 63.0 : 8.0 * index;
+}
+
+// A route along the corridor on each floor, with a jog to the north halfway
+// so that the matcher also meets turns.
+std::string RouteJson()
+{
+    static const double kPath[][2] = {{0.0, 0.0}, {30.0, 0.0}, {30.0, 2.0}, {63.0, 2.0}};
+    auto point = [](double east, double north) {
+        char text[96];
+        std::snprintf(text, sizeof text, "{\"x\":%.9f,\"y\":%.9f}", kOriginLon + east / kMetresPerDegreeLon,
+                      kOriginLat + north / kMetresPerDegreeLat);
+        return std::string(text);
+    };
+    std::string floors;
+    for (int floor = 0; floor < kFloors; ++floor) {
+        std::string geometry;
+        for (const auto& at : kPath) {
+            geometry += (geometry.empty() ? "" : ",") + point(at[0], at[1]);
+        }
+        floors += (floors.empty() ? "" : ",") + std::string("{\"innerFloorIndex\":\"") + std::to_string(floor) +
+                  "\",\"geometry\":[" + geometry + "]}";
+    }
+    return "{\"route\":[{\"status\":\"0\",\"path\":{\"start\":" + point(0.0, 0.0) + ",\"naviInfoList\":[" +
+           floors + "]}}]}";
 }
 
 bool IsFloor(double z)
@@ -100,6 +130,8 @@ public:
         g_clock += 1.0 + Pick(maxMs);
         return static_cast<long long>(g_clock);
     }
+    // A sample's own time: now and then up to a minute before the last one.
+    long long SampleTime(long long now) { return Pick(20) == 0 ? now - Pick(60000) : now; }
 
     // The walker drifts along the corridor and now and then takes the stairs.
     void Walk()
@@ -113,7 +145,7 @@ public:
     void ScanCycle()
     {
         Walk();
-        const long long time = Tick(400);
+        const long long time = SampleTime(Tick(400));
         std::vector<BeaconSighting> sightings;
         for (int index = 0; index < kBeaconsPerFloor; ++index) {
             const int floor = Pick(8) == 0 ? (m_floor + 1) % kFloors : m_floor;
@@ -121,7 +153,11 @@ public:
             if (distance > 25.0 && Pick(4) != 0) {
                 continue;
             }
-            const double rssi = std::min(-40.0, std::max(-100.0, -55.0 - 1.5 * distance + Between(-6.0, 6.0)));
+            // Now and then a sighting as weak as a phone reports, around and
+            // below the building's floor.
+            const double rssi = Pick(6) == 0 ? Between(kWeakestRssi, -80.0)
+                                             : std::min(-40.0, std::max(kWeakestRssi, -55.0 - 1.5 * distance +
+                                                                                          Between(-6.0, 6.0)));
             sightings.push_back({BeaconId(floor, index), static_cast<int>(rssi), time});
         }
         switch (Pick(3)) {
@@ -152,15 +188,23 @@ public:
         }
     }
 
-    // A few accelerometer samples of a walking or standing phone, 20 ms apart.
+    // A few accelerometer samples of a walking or standing phone, up to 20 ms
+    // apart; now and then delivered in a burst, all while the engine's clock
+    // stands still, which gives steps close together on that clock.
     void Motion(bool pedometer)
     {
         const int count = 1 + static_cast<int>(Pick(25));
-        const double swing = Between(0.0, 4.0);
+        const double swing = Between(0.0, 8.0);
+        const uint32_t gap = Pick(21);
+        const bool burst = Pick(3) == 0;
+        double sampleClock = g_clock;
         std::vector<MotionSample> batch;
         for (int i = 0; i < count; ++i) {
-            const long long time = Tick(1) + 19;
-            g_clock += 19.0;
+            sampleClock += gap;
+            if (!burst) {
+                g_clock = sampleClock;
+            }
+            const long long time = SampleTime(static_cast<long long>(sampleClock));
             const float z = static_cast<float>(9.81 + swing * std::sin(time / 80.0) + Between(-0.5, 0.5));
             const float x = static_cast<float>(Between(-2.0, 2.0));
             const float y = static_cast<float>(Between(-2.0, 2.0));
@@ -170,6 +214,7 @@ public:
                 batch.push_back({time, x, y, z});
             }
         }
+        g_clock = sampleClock;
         if (!pedometer) {
             if (Pick(2) == 0) {
                 FlatBytes bytes = MotionBatch(batch);
@@ -184,7 +229,7 @@ public:
 
     void Orientation()
     {
-        const long long time = Tick(200);
+        const long long time = SampleTime(Tick(200));
         const float heading = static_cast<float>(Between(0.0, 359.9));
         const float pitch = static_cast<float>(Between(-90.0, 90.0));
         const float roll = static_cast<float>(Between(-180.0, 180.0));
@@ -203,22 +248,35 @@ public:
         const double floor = static_cast<double>(Pick(kFloors));
         switch (Pick(3)) {
         case 0:
-            wayfix_framework_put_position_data(lon, lat, floor, static_cast<float>(Between(1.0, 10.0)), 0, Tick(500));
+            wayfix_framework_put_position_data(lon, lat, floor, static_cast<float>(Between(1.0, 10.0)), 0,
+                                               SampleTime(Tick(500)));
             break;
         case 1:
             wayfix_framework_set_position(lon, lat, floor);
             break;
         default:
-            wayfix_framework_match_location_point(lon, lat, floor, Between(0.0, 359.9), 1.0);
+            // Code 3 is the fix after a filter reset, which the route matcher treats apart.
+            wayfix_framework_match_location_point(lon, lat, floor, Between(0.0, 359.9), Pick(6));
             break;
         }
     }
 
-    // Steps at a walking pace: no two closer than a step counter allows.
+    // Steps up to 0.6 s apart, two at the same time too.
     void PedometerData()
     {
-        wayfix_framework_put_ped_data(Between(0.0, 359.9), static_cast<int>(Pick(4)), Tick(600) + 340);
-        g_clock += 340.0;
+        g_clock += Pick(601);
+        wayfix_framework_put_ped_data(Between(0.0, 359.9), static_cast<int>(Pick(4)),
+                                      SampleTime(static_cast<long long>(g_clock)));
+    }
+
+    // The host starts a route now and then, and stops it less often.
+    void Route()
+    {
+        if (Pick(4) == 0) {
+            wayfix_framework_stop_route_match();
+        } else {
+            wayfix_framework_start_route_match(RouteJson().c_str());
+        }
     }
 
     std::string Update()
@@ -242,6 +300,32 @@ private:
 };
 
 } // namespace
+
+bool CopySampleBuilding(const std::string& sampleDir, const std::string& dir, int minRssi)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path to = fs::path(dir) / "7001";
+    fs::create_directories(to, error);
+    fs::copy(fs::path(sampleDir) / "7001", to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (error) {
+        return false;
+    }
+    std::ifstream in(to / "device_config.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string parameters = text.str();
+    const std::string key = "\"MIN_BLE_SCAN_RSSI\":";
+    const size_t at = parameters.find(key);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const size_t end = parameters.find_first_of(",}", at);
+    parameters.replace(at + key.size(), end - at - key.size(), std::to_string(minRssi));
+    std::ofstream out(to / "device_config.json", std::ios::trunc);
+    out << parameters;
+    return static_cast<bool>(out);
+}
 
 std::string RunHostStream(const std::string& resDir, const std::string& mode, const NumberSource& next,
                           size_t steps)
@@ -267,13 +351,14 @@ std::string RunHostStream(const std::string& resDir, const std::string& mode, co
     wayfix_framework_push_localization_updated_listener(&watch);
     Stream stream(next);
     for (size_t step = 0; step < steps && fault.empty() && watch.fault.empty() && stream.Ok(); ++step) {
-        switch (stream.Pick(16)) {
+        switch (stream.Pick(17)) {
         case 0: case 1: case 2: case 3: stream.ScanCycle(); break;
         case 4: case 5: stream.Motion(false); break;
         case 6: stream.Motion(true); break;
         case 7: case 8: stream.Orientation(); break;
         case 9: stream.HostPosition(); break;
         case 10: stream.PedometerData(); break;
+        case 11: stream.Route(); break;
         default: fault = stream.Update(); break;
         }
     }
