@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Utility/TarvoUtility_StringHelper.h"
+
 namespace tarvo {
 
 void AppendJsonEscaped(std::string& out, const std::string& text)
@@ -44,8 +46,7 @@ std::string JsonEscapedPrefix(const std::string& text, size_t limit)
     size_t start = 0;
     while (start < text.size()) {
         size_t end = start + 1;
-        const unsigned char lead = static_cast<unsigned char>(text[start]);
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const size_t length = StringHelper::Utf8SequenceLength(static_cast<unsigned char>(text[start]));
         while (end < text.size() && end - start < length &&
                (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
             ++end;

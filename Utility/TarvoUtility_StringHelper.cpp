@@ -490,10 +490,14 @@ size_t StringHelper::Utf8PrefixLength(const char* text, size_t length, size_t li
         if ((byte & 0xC0) != 0xC0) {
             break;
         }
-        const size_t characterLength = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        return characterLength > back ? limit - back : limit;
+        return Utf8SequenceLength(byte) > back ? limit - back : limit;
     }
     return limit;
+}
+
+size_t StringHelper::Utf8SequenceLength(unsigned char lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
 } // namespace tarvo

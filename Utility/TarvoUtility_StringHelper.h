@@ -81,6 +81,9 @@ public:
     // byte of a UTF-8 character that the limit would cut (a lead byte among
     // the last three before the limit). Other bytes are cut at the limit.
     static size_t Utf8PrefixLength(const char* text, size_t length, size_t limit);
+    // Bytes of the UTF-8 character that lead starts: 2 to 4 for a lead
+    // byte, 1 for any other byte.
+    static size_t Utf8SequenceLength(unsigned char lead);
 };
 
 } // namespace tarvo

@@ -40,6 +40,26 @@ std::vector<BeaconScanInfo> Scan(const std::vector<std::string>& ids, long long 
     return scans;
 }
 
+// One single-beacon scan after another, each giving the floor and score.
+struct FloorStep {
+    const char* beacon;
+    long long time;
+    int floor;
+    double score;
+};
+
+void ExpectSteps(RSSBuildingFloorDetermine& floors, const std::vector<FloorStep>& steps)
+{
+    for (const FloorStep& s : steps) {
+        SCOPED_TRACE(s.time);
+        std::vector<BeaconScanInfo> scans = Scan({s.beacon}, s.time);
+        RSSFloorDetermineResult result;
+        ASSERT_TRUE(floors.getFloor(scans, result));
+        EXPECT_EQ(result.m_floor, s.floor);
+        EXPECT_DOUBLE_EQ(result.m_score, s.score);
+    }
+}
+
 } // namespace
 
 TEST(RSSBuildingFloorDetermineTest, ScanScoresAddUpOverAtMostNineKnownBeacons)
@@ -83,13 +103,7 @@ TEST(RSSBuildingFloorDetermineTest, RunningScoresGrowCapAndDecay)
     RSSBuildingFloorDetermine floors;
     floors.setDataBase(&data.m_data);
 
-    struct Step {
-        const char* beacon;
-        long long time;
-        int floor;
-        double score;
-    };
-    const Step steps[] = {
+    ExpectSteps(floors, {
         {"F0", 100000, 0, 3.0},   // the first scan's long gap reaches no score
         {"F0", 102000, 0, 6.0},   // +1.5 per second
         {"F0", 112000, 0, 10.0},  // capped
@@ -98,15 +112,7 @@ TEST(RSSBuildingFloorDetermineTest, RunningScoresGrowCapAndDecay)
         {"F1", 115000, 0, 7.0},   // 6 against 7
         {"F1", 116000, 1, 7.5},   // 7.5 against 6
         {"F1", 126000, 1, 10.0},  // floor 0 floored at 0
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.time);
-        std::vector<BeaconScanInfo> scans = Scan({s.beacon}, s.time);
-        RSSFloorDetermineResult result;
-        ASSERT_TRUE(floors.getFloor(scans, result));
-        EXPECT_EQ(result.m_floor, s.floor);
-        EXPECT_DOUBLE_EQ(result.m_score, s.score);
-    }
+    });
     ASSERT_EQ(floors.GetRunningScores().size(), 2u);
     EXPECT_EQ(floors.GetRunningScores()[1].m_floor, 0);
     EXPECT_EQ(floors.GetRunningScores()[1].m_score, 0.0);
@@ -119,27 +125,13 @@ TEST(RSSBuildingFloorDetermineTest, AScanDatedBeforeThePreviousOneMovesNoScore)
     data.Add("F1", {{1, 10}});
     RSSBuildingFloorDetermine floors(&data.m_data);
 
-    struct Step {
-        const char* beacon;
-        long long time;
-        int floor;
-        double score;
-    };
-    const Step steps[] = {
+    ExpectSteps(floors, {
         {"F0", 100000, 0, 3.0},
         {"F0", 102000, 0, 6.0},
         {"F1", 61000, 0, 6.0},  // 41 s back: floor 1 enters, floor 0 keeps its score
         {"F0", 60000, 0, 6.0},  // back again
         {"F0", 62000, 0, 9.0},  // the gap counts from the scan before
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.time);
-        std::vector<BeaconScanInfo> scans = Scan({s.beacon}, s.time);
-        RSSFloorDetermineResult result;
-        ASSERT_TRUE(floors.getFloor(scans, result));
-        EXPECT_EQ(result.m_floor, s.floor);
-        EXPECT_DOUBLE_EQ(result.m_score, s.score);
-    }
+    });
     ASSERT_EQ(floors.GetRunningScores().size(), 2u);
     EXPECT_EQ(floors.GetRunningScores()[1].m_floor, 1);
     EXPECT_DOUBLE_EQ(floors.GetRunningScores()[1].m_score, 1.0);

@@ -91,8 +91,10 @@ TEST_F(FrameworkExportsTest, GeofenceTextTooLongForItsBufferStaysOneWholeObject)
     EXPECT_EQ(ExportedFramework()->GetLocationResult().m_geofenceTextLength, 23);
 
     std::string accents;
+    std::string emoji;
     for (int i = 0; i < 200; ++i) {
         accents += "\xC3\xA9";
+        emoji += "\xF0\x9F\x98\x80";
     }
     // The frame {"name":"","desc":""} is 21 bytes; the text keeps at most 255.
     struct Case {
@@ -105,6 +107,8 @@ TEST_F(FrameworkExportsTest, GeofenceTextTooLongForItsBufferStaysOneWholeObject)
         // 233 bytes are left for the name: 116 whole two-byte characters.
         {accents, "B", accents.substr(0, 232), "B"},
         {"x" + accents, "B", "x" + accents.substr(0, 232), "B"},
+        // 231 bytes for four-byte characters: 57 of them, none cut.
+        {emoji, "BBB", emoji.substr(0, 228), "BBB"},
         // Escaping makes the name longer: its escapes are kept whole.
         {std::string(120, '"'), "B", std::string(116, '"'), "B"},
         {std::string(40, '\x01'), "", std::string(39, '\x01'), ""},
