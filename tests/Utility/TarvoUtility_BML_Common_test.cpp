@@ -263,14 +263,14 @@ TEST(FixedBmlTest, UnsoundImagesAreRefused)
     EXPECT_EQ(tarvo::CreateFixedBmlFromBuffer(nullptr, 100), nullptr);
 }
 
-// On a phone-sized stack: an image as deep as the limit is read and
-// converted; one level more is refused.
+// On a phone-sized stack: an image as deep as the documented limit (1,024
+// levels) is read and converted; one level more is refused.
 TEST(FixedBmlTest, DepthLimit)
 {
     const struct {
         unsigned int depth;
         bool read;
-    } cases[] = {{tarvo::kMaxFixedBmlDepth, true}, {tarvo::kMaxFixedBmlDepth + 1, false}};
+    } cases[] = {{1024, true}, {1025, false}};
     for (const auto& c : cases) {
         ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [&c] {
             const std::string path = testing::TempDir() + "sitepos_bml_chain.bml";

@@ -90,14 +90,15 @@ TEST(XmlDepthTest, CountsWhatTheParserRecursesInto)
     EXPECT_EQ(XmlNestingDepth(nullptr, 10), 0u);
 }
 
-// A parse of text nested just within the limit succeeds on a phone-sized
-// stack; one level more is refused unparsed, however deep.
+// A parse of text nested just within the documented limit (256 levels)
+// succeeds on a phone-sized stack; one level more is refused unparsed,
+// however deep.
 TEST(XmlDepthTest, ParsesOnlyWithinTheLimit)
 {
     const struct {
         unsigned int depth;
         bool parsed;
-    } cases[] = {{kMaxXmlDepth, true}, {kMaxXmlDepth + 1, false}, {100000, false}};
+    } cases[] = {{256, true}, {257, false}, {100000, false}};
     for (const auto& c : cases) {
         const std::string text = Repeat("<e v='/>'>", c.depth) + Repeat("</e>", c.depth);
         ASSERT_TRUE(sitepos_test::RunOnStack(sitepos_test::kPhoneThreadStack, [&] {
