@@ -1,5 +1,7 @@
 #include "LocationEngine/Wayfix_ConfigOptions.h"
 
+#include "Utility/TarvoUtility_FileLoader.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -108,7 +110,8 @@ void ConfigOptionsAsJSON::SetOptionAsFloat64(std::string key, double value)
 void ConfigOptionsAsJSON::OpenFromURL(std::string path)
 {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO would hold the open up until a writer came.
+    FILE* file = OpenRegularFile(path.c_str());
     if (file != nullptr) {
         char chunk[4096];
         size_t got = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LocationEngine/Wayfix_ConfigOptions.h"
+#include "support/FifoGuard.h"
 
 using tarvo::ConfigOptionsAsJSON;
 
@@ -136,6 +137,15 @@ TEST(ConfigOptionsTest, OpenFromURLReadsALocalFile)
     std::remove(path.c_str());
 
     options.OpenFromURL(path);  // gone: nothing parses, nothing changes
+    EXPECT_EQ(options.GetTextOptions(), (TextMap{{"zonalType", "ble_cp"}}));
+
+    // A FIFO or a folder is no file: nothing is read and nothing waits.
+    const std::string fifo = testing::TempDir() + "config_options_test.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_TRUE(sitepos_test::MakeFifo(fifo));
+    EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(fifo, [&options, &fifo] { options.OpenFromURL(fifo); }));
+    std::remove(fifo.c_str());
+    options.OpenFromURL(testing::TempDir());
     EXPECT_EQ(options.GetTextOptions(), (TextMap{{"zonalType", "ble_cp"}}));
 }
 
