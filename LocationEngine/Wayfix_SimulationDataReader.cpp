@@ -1,14 +1,15 @@
 #include "LocationEngine/Wayfix_SimulationDataReader.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "Utility/TarvoUtility_FileLoader.h"
 #include "Utility/TarvoUtility_LocationMath.h"
+#include "Utility/TarvoUtility_PathHelper.h"
 #include "Utility/TarvoUtility_StringHelper.h"
 
 namespace tarvo {
@@ -85,18 +86,6 @@ std::vector<float> ParseFloats(std::string text, const char* delimiters)
     return values;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 // The path with its links resolved: a writer keeps the -wal file beside the
 // database file itself, not beside a link to it.
 std::string ResolvedPath(const std::string& path)
@@ -110,17 +99,19 @@ std::string ResolvedPath(const std::string& path)
     return out;
 }
 
-// Bytes 18 and 19 of the database header are 2 in WAL journal mode.
-bool IsInWalMode(const std::string& path)
+// Reads the journal mode from the database header (bytes 18 and 19 are 2 in
+// WAL mode): false when the path is not a regular file, as a FIFO or device
+// would block the open or never end.
+bool ReadWalMode(const std::string& path, bool& wal)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFile(path.c_str());
     if (file == nullptr) {
         return false;
     }
     unsigned char header[20];
-    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    wal = std::fread(header, 1, sizeof header, file) == sizeof header && header[18] == 2 && header[19] == 2;
     std::fclose(file);
-    return read && header[18] == 2 && header[19] == 2;
+    return true;
 }
 
 // A file: URI for the path, every byte but the plain ones escaped, so that
@@ -185,18 +176,18 @@ SimulationDataReader::~SimulationDataReader()
 
 int SimulationDataReader::OpenReader(std::string path)
 {
-    // Read-only: a replay never creates or changes a file. A FIFO or device
-    // would block the open or never end.
-    if (!IsRegularFile(path)) {
+    // Read-only: a replay never creates or changes a file.
+    bool wal = false;
+    if (!ReadWalMode(path, wal)) {
         return SQLITE_CANTOPEN;
     }
     sqlite3* db = nullptr;
     int rc;
-    if (IsInWalMode(path)) {
+    if (wal) {
         // Even a read-only reader of a WAL database makes the -wal and -shm
         // files beside it; opened as immutable it makes none, but then it
         // would not see rows still in a -wal file.
-        if (Exists(ResolvedPath(path) + "-wal")) {
+        if (PathHelper::PathFileExists((ResolvedPath(path) + "-wal").c_str())) {
             return SQLITE_BUSY;
         }
         rc = sqlite3_open_v2(FileUri(path, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,

@@ -466,7 +466,7 @@ jint WAYFIX_JNI(stopSimulatorJni)(JNIEnv*, jobject)
 jint WAYFIX_JNI(finalizeSimulatorJni)(JNIEnv*, jobject)
 {
     const jint result = wayfix_framework_simulation_finalize();
-    if (tarvo::ExportedSimulator() == nullptr && !tarvo::InReplayCallback()) {
+    if (tarvo::ExportedSimulator() == nullptr) {
         delete _LocalizationSimulationEventHandler;
         _LocalizationSimulationEventHandler = nullptr;
     }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "LocationEngine/Wayfix_ReplayJson.h"
-#include "Utility/TarvoUtility_ScopedFlag.h"
 
 std::atomic<JavaVM*> g_jvm{nullptr};
 
@@ -65,8 +64,6 @@ bool NeedsConversion(const unsigned char* text, size_t length)
     }
     return false;
 }
-
-thread_local bool t_inReplayCallback = false;
 
 void StoreJavaVm(JNIEnv* env)
 {
@@ -242,7 +239,6 @@ void LocalizationSimulationEventHandler::OnSimulateDataUpdate(const std::string&
     }
     jstring string = NewJavaString(m_env, text.data(), text.size());
     if (string != nullptr) {
-        ScopedFlag inCallback(t_inReplayCallback);
         m_env->CallStaticVoidMethod(cls, method, string);
         m_env->DeleteLocalRef(string);
     }
@@ -254,11 +250,6 @@ void LocalizationSimulationEventHandler::OnSimulateDataUpdate(const std::string&
     }
     m_env->DeleteLocalRef(cls);
     // The thread stays attached for the next batches.
-}
-
-bool InReplayCallback()
-{
-    return t_inReplayCallback;
 }
 
 void DetachReplayThread()

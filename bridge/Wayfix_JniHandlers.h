@@ -75,10 +75,6 @@ private:
     int32_t m_attachCount = 0;
 };
 
-// True on a replay thread while a handler's call into Java runs there: the
-// bridge must not delete the handler under its own callback.
-bool InReplayCallback();
-
 // For the replay thread as it ends: detaches it from the VM when it is
 // attached. A thread that ends attached keeps the VM from shutting down.
 void DetachReplayThread();

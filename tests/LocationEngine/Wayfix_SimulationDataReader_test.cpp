@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "LocationEngine/Wayfix_SimulationDataReader.h"
+#include "support/FifoGuard.h"
 #include "support/RecordingFixture.h"
 
 using sitepos_test::Bytes;
@@ -391,11 +391,13 @@ TEST_F(SimulationDataReaderTest, OnlyARegularFileIsOpened)
 {
     // A FIFO would block the open until a writer came.
     const std::string fifo = m_dir.File("recording.fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(sitepos_test::MakeFifo(fifo));
     for (const std::string& path : {fifo, m_dir.Path(), m_dir.Path() + "/"}) {
         SCOPED_TRACE(path);
         SimulationDataReader reader(&m_recorder);
-        EXPECT_EQ(reader.OpenReader(path), SQLITE_CANTOPEN);
+        int result = 0;
+        EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(fifo, [&] { result = reader.OpenReader(path); }));
+        EXPECT_EQ(result, SQLITE_CANTOPEN);
         EXPECT_EQ(reader.CloseReader(), 0);
     }
     EXPECT_TRUE(m_recorder.log.empty());

@@ -445,6 +445,24 @@ int InitializeFromTheReplayThread()
     return ExportedSimulator()->Initialize();
 }
 
+// Counts the samples it gets; pushed from inside a listener.
+class Latecomer : public AnyKindListener {
+public:
+    void OnBLEScanUpdated(std::vector<BeaconScanInfo>&) override { ++m_samples; }
+    void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>&) override { ++m_samples; }
+    void OnOrientationUpdated(std::vector<OrientationScanInfo>&) override { ++m_samples; }
+    void OnWifiUpdated(std::vector<WifiScanInfo>&) override { ++m_samples; }
+    void OnGPSUpdated(std::vector<GPSScanInfo>&) override { ++m_samples; }
+    std::atomic<int> m_samples{0};
+};
+
+Latecomer g_latecomer;
+
+int PushFromTheReplayThread()
+{
+    return wayfix_framework_simulation_push_simulate_updated_listener(&g_latecomer);
+}
+
 // A listener controls the replay from inside its callback, as hosts do.
 TEST_F(SimulationExportsTest, ControlFromInsideAListener)
 {
@@ -460,6 +478,7 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
         {"finalize", wayfix_framework_simulation_finalize, 1, false},
         {"load", LoadFromTheReplayThread, 1, false},
         {"start", StartFromTheReplayThread, 0, false},
+        {"push", PushFromTheReplayThread, 0, false},
     };
     const std::string path = Write(Session());
     ASSERT_EQ(wayfix_framework_simulation_finalize(), 0);  // a fresh one per case
@@ -508,6 +527,9 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
         EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
         EXPECT_EQ(Lines().size(), before + 12);
     }
+    // Pushed at the third sample, it got that one and the rest, then the
+    // whole second replay.
+    EXPECT_EQ(g_latecomer.m_samples.load(), 4 + 6);
 }
 
 namespace {
