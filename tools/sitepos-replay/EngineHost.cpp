@@ -59,8 +59,13 @@ std::string Number(const char* format, double v)
 
 bool ReadableFile(const std::string& path)
 {
+    // Checked before opening: opening a FIFO waits for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    return in.good() && std::filesystem::is_regular_file(path);
+    return in.good();
 }
 
 bool BeaconIdBytes(const std::string& id, unsigned char (&bytes)[6])
