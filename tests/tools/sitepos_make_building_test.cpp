@@ -244,6 +244,24 @@ TEST(SitePosMakeBuildingTest, RefusesBadArgumentsWithAMessage)
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // The size limit is checked before the description is read: one byte
+    // more than 64 MiB is refused, 64 MiB is read (and is no JSON here).
+    const struct {
+        const char* name;
+        uintmax_t size;
+        const char* message;
+    } sizes[] = {
+        {"limit.json", 64u << 20, "limit.json: not valid JSON"},
+        {"huge.json", (64u << 20) + 1, "huge.json: larger than 64 MiB"},
+    };
+    for (const auto& s : sizes) {
+        std::ofstream(dir.File(s.name)) << "";
+        std::filesystem::resize_file(dir.File(s.name), s.size);
+        const ProgramRun run =
+            sitepos_test::RunProgram(SITEPOS_MAKE_BUILDING_PROGRAM, {dir.File(s.name), dir.File("out")}, dir.Path());
+        EXPECT_EQ(run.status, 1) << s.name;
+        EXPECT_NE(run.err.find(s.message), std::string::npos) << s.name << "\n" << run.err;
+    }
     // An output folder that is a file.
     std::ofstream(dir.File("site.json")) << kMinimal;
     std::ofstream(dir.File("taken")) << "";

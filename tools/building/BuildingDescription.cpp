@@ -1081,6 +1081,13 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
                    std::string& error)
 {
     written.clear();
+    // Sized before reading, so that a huge file is refused without being read.
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(descriptionPath, sizeError);
+    if (!sizeError && size > kMaxDescriptionBytes) {
+        error = descriptionPath + ": larger than 64 MiB";
+        return false;
+    }
     std::string text;
     if (!ReadFile(descriptionPath, text)) {
         error = "cannot read " + descriptionPath;
@@ -1088,10 +1095,6 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
     }
     Json::Value root;
     std::string why;
-    if (text.size() > kMaxDescriptionBytes) {
-        error = descriptionPath + ": larger than 64 MiB";
-        return false;
-    }
     if (!ParseDescription(text, root, why)) {
         error = descriptionPath + ": not valid JSON: " + why;
         return false;
