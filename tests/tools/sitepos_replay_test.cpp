@@ -267,6 +267,8 @@ TEST(SitePosReplayTest, AMapOverItsSizeLimitIsRefusedUnread)
         const ProgramRun run = RunProgram({"--building", dir.File("7001"), "--scans", kWalk});
         EXPECT_EQ(run.status, 0) << c.size << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.size << "\n" << run.err;
+        // Sightings are not matched against a map that was not read.
+        EXPECT_EQ(run.err.find("matched"), std::string::npos) << c.size << "\n" << run.err;
     }
 }
 
