@@ -890,20 +890,22 @@ public:
     double Duration() const { return m_duration; }
     Place At(double t) const
     {
-        for (const Leg& leg : m_legs) {
-            if (t < leg.end || &leg == &m_legs.back()) {
-                const double f = leg.end > leg.start ? std::min(1.0, std::max(0.0, (t - leg.start) / (leg.end - leg.start))) : 1.0;
-                Place p;
-                p.east = leg.from.east + (leg.to.east - leg.from.east) * f;
-                p.north = leg.from.north + (leg.to.north - leg.from.north) * f;
-                p.floor = f < 0.5 ? leg.from.floor : leg.to.floor;
-                p.heading = leg.heading;
-                p.walking = leg.walking;
-                p.stepPhase = 2.0 * M_PI * m_cadence * (t - leg.start) / 1000.0;
-                return p;
-            }
+        if (m_legs.empty()) {
+            return Place{0, 0, 0, 0, false, 0};
         }
-        return Place{0, 0, 0, 0, false, 0};
+        // The first leg still going on at t, else the last: ends never decrease.
+        const auto found = std::upper_bound(m_legs.begin(), m_legs.end(), t,
+                                            [](double time, const Leg& leg) { return time < leg.end; });
+        const Leg& leg = found != m_legs.end() ? *found : m_legs.back();
+        const double f = leg.end > leg.start ? std::min(1.0, std::max(0.0, (t - leg.start) / (leg.end - leg.start))) : 1.0;
+        Place p;
+        p.east = leg.from.east + (leg.to.east - leg.from.east) * f;
+        p.north = leg.from.north + (leg.to.north - leg.from.north) * f;
+        p.floor = f < 0.5 ? leg.from.floor : leg.to.floor;
+        p.heading = leg.heading;
+        p.walking = leg.walking;
+        p.stepPhase = 2.0 * M_PI * m_cadence * (t - leg.start) / 1000.0;
+        return p;
     }
 
 private:
