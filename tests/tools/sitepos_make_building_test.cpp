@@ -6,6 +6,8 @@
 #include <json/json.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -218,6 +220,33 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
             EXPECT_NE(run.err.find(message), std::string::npos) << c.description << "\n" << run.err;
         }
         EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << c.description;
+    }
+
+    // The spread the refusal names is taken, in either direction: a map's
+    // margins come off what its grid spans.
+    for (const char* axis : {"longitude", "latitude"}) {
+        const bool east = std::string(axis) == "longitude";
+        const auto spreadOver = [&](double degrees) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          R"({ "buildingId": "9", "origin": [116.3, 39.9], "floors": ["G"], "beacons": [
+                               { "floor": 0, "major": 1, "minor": 1, "lonLat": [116.3, 39.9] },
+                               { "floor": 0, "major": 1, "minor": 2, "lonLat": [%.7f, %.7f] } ] })",
+                          116.3 + (east ? degrees : 0), 39.9 + (east ? 0 : degrees));
+            return std::string(text);
+        };
+        TempDir tooFar;
+        const ProgramRun refused = MakeBuilding(spreadOver(1.7), tooFar);
+        ASSERT_EQ(refused.status, 1) << refused.err;
+        const std::string named = east ? "at most " : " and ";
+        const size_t at = refused.err.find(named, refused.err.find("the beacon map holds"));
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const double most = std::atof(refused.err.c_str() + at + named.size());
+        TempDir atTheLimit;
+        const ProgramRun taken = MakeBuilding(spreadOver(most), atTheLimit);
+        EXPECT_EQ(taken.status, 0) << axis << " " << most << "\n" << taken.err;
+        TempDir beyond;
+        EXPECT_EQ(MakeBuilding(spreadOver(most + 0.0002), beyond).status, 1) << axis << " " << most;
     }
 
     // Empty optional lists are no problem.

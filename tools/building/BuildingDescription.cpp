@@ -621,12 +621,17 @@ bool BeaconMap(const Description& d, const LocalFrame& frame, sitepos_files::Bea
     const double columns = std::ceil((map.east - map.west) / kGridCell);
     const double rows = std::ceil((map.north - map.south) / kGridCell);
     if (columns > kMaxGridCells || rows > kMaxGridCells) {
-        char text[200];
+        // The spread the map takes is its span less the margins, rounded down
+        // so that a spread as large as the one named is taken.
+        const auto most = [](double margins) { return std::floor((kMaxGridCells * kGridCell - margins) * 1e4) / 1e4; };
+        const double mostLon = most(2 * kMarginMetres / frame.MetresPerDegreeLon());
+        const double mostLat = most(2 * kMarginMetres / frame.MetresPerDegreeLat());
+        char text[240];
         std::snprintf(text, sizeof text,
                       "beacons: spread over %.4f degrees of longitude and %.4f of latitude; the beacon map holds "
-                      "at most %.4f degrees (about %.0f km) in each",
-                      e.east - e.west, e.north - e.south, kMaxGridCells * kGridCell - 0.0001,
-                      kMaxGridCells * kGridCell * frame.MetresPerDegreeLat() / 1000.0 - 1);
+                      "at most %.4f degrees of longitude and %.4f of latitude (about %.0f km in each)",
+                      e.east - e.west, e.north - e.south, mostLon, mostLat,
+                      std::floor(mostLat * frame.MetresPerDegreeLat() / 1000.0));
         error = text;
         return false;
     }
