@@ -6,6 +6,8 @@
 #include <json/json.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,6 +222,33 @@ TEST(SitePosMakeBuildingTest, EveryProblemIsNamedWithItsReason)
         EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << c.description;
     }
 
+    // The spread the refusal names is taken, in either direction: a map's
+    // margins come off what its grid spans.
+    for (const char* axis : {"longitude", "latitude"}) {
+        const bool east = std::string(axis) == "longitude";
+        const auto spreadOver = [&](double degrees) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          R"({ "buildingId": "9", "origin": [116.3, 39.9], "floors": ["G"], "beacons": [
+                               { "floor": 0, "major": 1, "minor": 1, "lonLat": [116.3, 39.9] },
+                               { "floor": 0, "major": 1, "minor": 2, "lonLat": [%.7f, %.7f] } ] })",
+                          116.3 + (east ? degrees : 0), 39.9 + (east ? 0 : degrees));
+            return std::string(text);
+        };
+        TempDir tooFar;
+        const ProgramRun refused = MakeBuilding(spreadOver(1.7), tooFar);
+        ASSERT_EQ(refused.status, 1) << refused.err;
+        const std::string named = east ? "at most " : " and ";
+        const size_t at = refused.err.find(named, refused.err.find("the beacon map holds"));
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const double most = std::atof(refused.err.c_str() + at + named.size());
+        TempDir atTheLimit;
+        const ProgramRun taken = MakeBuilding(spreadOver(most), atTheLimit);
+        EXPECT_EQ(taken.status, 0) << axis << " " << most << "\n" << taken.err;
+        TempDir beyond;
+        EXPECT_EQ(MakeBuilding(spreadOver(most + 0.0002), beyond).status, 1) << axis << " " << most;
+    }
+
     // Empty optional lists are no problem.
     TempDir dir;
     const ProgramRun run = MakeBuilding("{" + ok + R"(, "triggers": [], "regions": [], "parameters": {} })", dir);
@@ -243,6 +272,24 @@ TEST(SitePosMakeBuildingTest, RefusesBadArgumentsWithAMessage)
         const ProgramRun run = sitepos_test::RunProgram(SITEPOS_MAKE_BUILDING_PROGRAM, c.args, dir.Path());
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // The size limit is checked before the description is read: one byte
+    // more than 64 MiB is refused, 64 MiB is read (and is no JSON here).
+    const struct {
+        const char* name;
+        uintmax_t size;
+        const char* message;
+    } sizes[] = {
+        {"limit.json", 64u << 20, "limit.json: not valid JSON"},
+        {"huge.json", (64u << 20) + 1, "huge.json: larger than 64 MiB"},
+    };
+    for (const auto& s : sizes) {
+        std::ofstream(dir.File(s.name)) << "";
+        std::filesystem::resize_file(dir.File(s.name), s.size);
+        const ProgramRun run =
+            sitepos_test::RunProgram(SITEPOS_MAKE_BUILDING_PROGRAM, {dir.File(s.name), dir.File("out")}, dir.Path());
+        EXPECT_EQ(run.status, 1) << s.name;
+        EXPECT_NE(run.err.find(s.message), std::string::npos) << s.name << "\n" << run.err;
     }
     // An output folder that is a file.
     std::ofstream(dir.File("site.json")) << kMinimal;

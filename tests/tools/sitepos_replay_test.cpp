@@ -17,6 +17,7 @@
 
 #include "Utility/TarvoUtility_LocationMath.h"
 #include "support/BuildingFixture.h"
+#include "support/FifoGuard.h"
 #include "support/ProgramRun.h"
 #include "support/RecordingFixture.h"
 
@@ -215,6 +216,60 @@ TEST(SitePosReplayTest, RefusesBadInputWithAMessage)
         EXPECT_EQ(run.err.find("warning"), std::string::npos) << what << "\n" << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing recording must not be created";
+}
+
+// The sample building's JSON files in dir/7001, for a test to add its own map.
+void CopySampleJsonFiles(const sitepos_test::TempDir& dir)
+{
+    std::filesystem::create_directory(dir.File("7001"));
+    for (const char* name : {"config_region.json", "device_config.json", "trigger.json", "check_points.json"}) {
+        std::filesystem::copy_file(kBuilding + "/" + name, dir.File(std::string("7001/") + name));
+    }
+}
+
+TEST(SitePosReplayTest, RefusesAFifoInPlaceOfAFileWithoutWaitingForAWriter)
+{
+    sitepos_test::TempDir dir;
+    CopySampleJsonFiles(dir);
+    const struct {
+        std::string fifo;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {dir.File("7001/7001.psf"), {"--building", dir.File("7001"), "--scans", kWalk}, "has no readable 7001.psf"},
+        {dir.File("walk.db"), {"--building", kBuilding, "--recording", dir.File("walk.db")},
+         "does not exist or cannot be read"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sitepos_test::MakeFifo(c.fifo)) << c.fifo;
+        ProgramRun run;
+        EXPECT_TRUE(sitepos_test::ReturnsWithoutAWriter(c.fifo, [&] { run = RunProgram(c.args); })) << c.fifo;
+        EXPECT_EQ(run.status, 1) << c.fifo << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.fifo << "\n" << run.err;
+    }
+}
+
+TEST(SitePosReplayTest, AMapOverItsSizeLimitIsRefusedUnread)
+{
+    // 256 MiB is read (and holds no map here); one byte more is refused by its size.
+    const struct {
+        uintmax_t size;
+        const char* message;
+    } cases[] = {
+        {256u << 20, "7001.psf of building 7001 is not a beacon map"},
+        {(256u << 20) + 1, "7001.psf of building 7001 is larger than 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        sitepos_test::TempDir dir;
+        CopySampleJsonFiles(dir);
+        std::ofstream(dir.File("7001/7001.psf")) << "";
+        std::filesystem::resize_file(dir.File("7001/7001.psf"), c.size);
+        const ProgramRun run = RunProgram({"--building", dir.File("7001"), "--scans", kWalk});
+        EXPECT_EQ(run.status, 0) << c.size << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.size << "\n" << run.err;
+        // Sightings are not matched against a map that was not read.
+        EXPECT_EQ(run.err.find("matched"), std::string::npos) << c.size << "\n" << run.err;
+    }
 }
 
 // ---- a site of the user's own, written by sitepos-make-building

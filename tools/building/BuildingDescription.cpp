@@ -621,12 +621,17 @@ bool BeaconMap(const Description& d, const LocalFrame& frame, sitepos_files::Bea
     const double columns = std::ceil((map.east - map.west) / kGridCell);
     const double rows = std::ceil((map.north - map.south) / kGridCell);
     if (columns > kMaxGridCells || rows > kMaxGridCells) {
-        char text[200];
+        // The spread the map takes is its span less the margins, rounded down
+        // so that a spread as large as the one named is taken.
+        const auto most = [](double margins) { return std::floor((kMaxGridCells * kGridCell - margins) * 1e4) / 1e4; };
+        const double mostLon = most(2 * kMarginMetres / frame.MetresPerDegreeLon());
+        const double mostLat = most(2 * kMarginMetres / frame.MetresPerDegreeLat());
+        char text[240];
         std::snprintf(text, sizeof text,
                       "beacons: spread over %.4f degrees of longitude and %.4f of latitude; the beacon map holds "
-                      "at most %.4f degrees (about %.0f km) in each",
-                      e.east - e.west, e.north - e.south, kMaxGridCells * kGridCell - 0.0001,
-                      kMaxGridCells * kGridCell * frame.MetresPerDegreeLat() / 1000.0 - 1);
+                      "at most %.4f degrees of longitude and %.4f of latitude (about %.0f km in each)",
+                      e.east - e.west, e.north - e.south, mostLon, mostLat,
+                      std::floor(mostLat * frame.MetresPerDegreeLat() / 1000.0));
         error = text;
         return false;
     }
@@ -890,20 +895,22 @@ public:
     double Duration() const { return m_duration; }
     Place At(double t) const
     {
-        for (const Leg& leg : m_legs) {
-            if (t < leg.end || &leg == &m_legs.back()) {
-                const double f = leg.end > leg.start ? std::min(1.0, std::max(0.0, (t - leg.start) / (leg.end - leg.start))) : 1.0;
-                Place p;
-                p.east = leg.from.east + (leg.to.east - leg.from.east) * f;
-                p.north = leg.from.north + (leg.to.north - leg.from.north) * f;
-                p.floor = f < 0.5 ? leg.from.floor : leg.to.floor;
-                p.heading = leg.heading;
-                p.walking = leg.walking;
-                p.stepPhase = 2.0 * M_PI * m_cadence * (t - leg.start) / 1000.0;
-                return p;
-            }
+        if (m_legs.empty()) {
+            return Place{0, 0, 0, 0, false, 0};
         }
-        return Place{0, 0, 0, 0, false, 0};
+        // The first leg still going on at t, else the last: ends never decrease.
+        const auto found = std::upper_bound(m_legs.begin(), m_legs.end(), t,
+                                            [](double time, const Leg& leg) { return time < leg.end; });
+        const Leg& leg = found != m_legs.end() ? *found : m_legs.back();
+        const double f = leg.end > leg.start ? std::min(1.0, std::max(0.0, (t - leg.start) / (leg.end - leg.start))) : 1.0;
+        Place p;
+        p.east = leg.from.east + (leg.to.east - leg.from.east) * f;
+        p.north = leg.from.north + (leg.to.north - leg.from.north) * f;
+        p.floor = f < 0.5 ? leg.from.floor : leg.to.floor;
+        p.heading = leg.heading;
+        p.walking = leg.walking;
+        p.stepPhase = 2.0 * M_PI * m_cadence * (t - leg.start) / 1000.0;
+        return p;
     }
 
 private:
@@ -1081,6 +1088,13 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
                    std::string& error)
 {
     written.clear();
+    // Sized before reading, so that a huge file is refused without being read.
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(descriptionPath, sizeError);
+    if (!sizeError && size > kMaxDescriptionBytes) {
+        error = descriptionPath + ": larger than 64 MiB";
+        return false;
+    }
     std::string text;
     if (!ReadFile(descriptionPath, text)) {
         error = "cannot read " + descriptionPath;
@@ -1088,10 +1102,6 @@ bool WriteBuilding(const std::string& descriptionPath, const std::string& outDir
     }
     Json::Value root;
     std::string why;
-    if (text.size() > kMaxDescriptionBytes) {
-        error = descriptionPath + ": larger than 64 MiB";
-        return false;
-    }
     if (!ParseDescription(text, root, why)) {
         error = descriptionPath + ": not valid JSON: " + why;
         return false;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -17,14 +18,26 @@ const size_t kMaxFileBytes = 256u * 1024 * 1024;
 // Little-endian reads that stop, for good, at the end of the bytes.
 class Bytes {
 public:
-    bool Load(const std::string& path)
+    // Sized before reading, so that a huge file is refused without being read.
+    bool Load(const std::string& path, std::string& error)
     {
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size > kMaxFileBytes) {
+            error = "is larger than 256 MiB";
+            return false;
+        }
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        if (ec || !in) {
+            error = "cannot be read";
             return false;
         }
         m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad() && m_bytes.size() <= kMaxFileBytes;
+        if (in.bad() || m_bytes.size() > kMaxFileBytes) {
+            error = "cannot be read";
+            return false;
+        }
+        return true;
     }
     uint64_t Read(size_t count)
     {
@@ -90,8 +103,7 @@ bool BuildingData::Matches(const std::string& id, bool fingerprintMode) const
 bool ReadBeaconMap(const std::string& path, BuildingData& data, std::string& error)
 {
     Bytes in;
-    if (!in.Load(path)) {
-        error = "cannot be read";
+    if (!in.Load(path, error)) {
         return false;
     }
     if (in.Text(4) != "DxBp") {
@@ -130,8 +142,7 @@ bool ReadBeaconMap(const std::string& path, BuildingData& data, std::string& err
 bool ReadFingerprints(const std::string& path, BuildingData& data, std::string& error)
 {
     Bytes in;
-    if (!in.Load(path)) {
-        error = "cannot be read";
+    if (!in.Load(path, error)) {
         return false;
     }
     in.Skip(4 + 8 + 4 * 8);

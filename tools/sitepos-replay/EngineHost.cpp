@@ -59,8 +59,13 @@ std::string Number(const char* format, double v)
 
 bool ReadableFile(const std::string& path)
 {
+    // Checked before opening: opening a FIFO waits for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    return in.good() && std::filesystem::is_regular_file(path);
+    return in.good();
 }
 
 bool BeaconIdBytes(const std::string& id, unsigned char (&bytes)[6])
@@ -107,6 +112,7 @@ bool EngineHost::Launch(const Options& options, std::string& error)
     std::string problem;
     const bool read = m_fingerprintMode ? ReadFingerprints((dir / mainFile).string(), m_data, problem)
                                         : ReadBeaconMap((dir / mainFile).string(), m_data, problem);
+    m_dataRead = read;
     if (!read) {
         std::fprintf(stderr, "sitepos-replay: warning: %s of building %s %s\n", mainFile.c_str(), id.c_str(),
                      problem.c_str());
@@ -234,7 +240,7 @@ void EngineHost::WarnWithoutMatches() const
     if (m_sightings == 0) {
         std::fprintf(stderr, "sitepos-replay: warning: the input holds no beacon sightings; the engine gives no "
                              "fixes without them\n");
-    } else if (m_matched == 0) {
+    } else if (m_matched == 0 && m_dataRead) {
         // In ble_fp a beacon is known by its major and minor alone.
         std::string example;
         if (m_fingerprintMode && !m_data.surveyIds.empty()) {

@@ -63,6 +63,7 @@ private:
     std::string m_buildingId;
     bool m_fingerprintMode = false;
     BuildingData m_data;
+    bool m_dataRead = false;  // else the sightings cannot be matched against it
     long long m_sightings = 0;
     long long m_matched = 0;
     std::vector<tarvo::LocalizationEventArgs> m_published;
