@@ -445,15 +445,34 @@ int InitializeFromTheReplayThread()
     return ExportedSimulator()->Initialize();
 }
 
-// Counts the samples it gets; pushed from inside a listener.
+// Counts the samples it gets; pushed from inside a listener. It comes last,
+// after the logging listeners, so the host waits for its count before it
+// stops a replay.
 class Latecomer : public AnyKindListener {
 public:
-    void OnBLEScanUpdated(std::vector<BeaconScanInfo>&) override { ++m_samples; }
-    void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>&) override { ++m_samples; }
-    void OnOrientationUpdated(std::vector<OrientationScanInfo>&) override { ++m_samples; }
-    void OnWifiUpdated(std::vector<WifiScanInfo>&) override { ++m_samples; }
-    void OnGPSUpdated(std::vector<GPSScanInfo>&) override { ++m_samples; }
-    std::atomic<int> m_samples{0};
+    void OnBLEScanUpdated(std::vector<BeaconScanInfo>&) override { Count(); }
+    void OnAccelerometerUpdated(std::vector<AccelerometerScanInfo>&) override { Count(); }
+    void OnOrientationUpdated(std::vector<OrientationScanInfo>&) override { Count(); }
+    void OnWifiUpdated(std::vector<WifiScanInfo>&) override { Count(); }
+    void OnGPSUpdated(std::vector<GPSScanInfo>&) override { Count(); }
+    // Bounded only so that a failure shows what came.
+    int WaitFor(int count)
+    {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_changed.wait_for(lock, std::chrono::seconds(30), [this, count] { return m_samples >= count; });
+        return m_samples;
+    }
+
+private:
+    void Count()
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            ++m_samples;
+        }
+        g_changed.notify_all();
+    }
+    int m_samples = 0;
 };
 
 Latecomer g_latecomer;
@@ -470,15 +489,16 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
         const char* name;
         int (*call)();
         int result;
-        bool ends;  // the replay stops at the call and its thread ends
+        bool ends;    // the replay stops at the call and its thread ends
+        int pushed;   // samples of the first replay a listener pushed at the call gets
     };
     const Case cases[] = {
-        {"stop", wayfix_framework_simulation_stop, 0, true},
-        {"initialize", InitializeFromTheReplayThread, 0, true},
-        {"finalize", wayfix_framework_simulation_finalize, 1, false},
-        {"load", LoadFromTheReplayThread, 1, false},
-        {"start", StartFromTheReplayThread, 0, false},
-        {"push", PushFromTheReplayThread, 0, false},
+        {"stop", wayfix_framework_simulation_stop, 0, true, 0},
+        {"initialize", InitializeFromTheReplayThread, 0, true, 0},
+        {"finalize", wayfix_framework_simulation_finalize, 1, false, 0},
+        {"load", LoadFromTheReplayThread, 1, false, 0},
+        {"start", StartFromTheReplayThread, 0, false, 0},
+        {"push", PushFromTheReplayThread, 0, false, 4},
     };
     const std::string path = Write(Session());
     ASSERT_EQ(wayfix_framework_simulation_finalize(), 0);  // a fresh one per case
@@ -516,6 +536,7 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
             ASSERT_EQ(lines.size(), 13u);
             EXPECT_EQ(lines[5], call);
         }
+        g_latecomer.WaitFor(c.pushed);
         ASSERT_NE(ExportedSimulator(), nullptr);
         EXPECT_EQ(wayfix_framework_simulation_stop(), 0);
         const size_t before = Lines().size();
@@ -524,12 +545,13 @@ TEST_F(SimulationExportsTest, ControlFromInsideAListener)
         ASSERT_EQ(wayfix_framework_simulation_load_data(path.c_str(), 1), 0);
         ASSERT_EQ(wayfix_framework_simulation_start(1.0e9f), 0);
         EXPECT_EQ(WaitForLines(before + 12).size(), before + 12);
+        g_latecomer.WaitFor(c.pushed > 0 ? c.pushed + 6 : 0);
         EXPECT_EQ(wayfix_framework_simulation_finalize(), 0);
         EXPECT_EQ(Lines().size(), before + 12);
     }
     // Pushed at the third sample, it got that one and the rest, then the
     // whole second replay.
-    EXPECT_EQ(g_latecomer.m_samples.load(), 4 + 6);
+    EXPECT_EQ(g_latecomer.WaitFor(0), 4 + 6);
 }
 
 namespace {
@@ -629,7 +651,9 @@ public:
     // started.
     std::atomic<int64_t>* m_started = nullptr;
     int64_t m_first = -1;
-    int64_t m_last = -1;
+    // Read by the host while the replay runs: a stop while the last sample
+    // is on its way would cut it short for the listeners after the first.
+    std::atomic<int64_t> m_last{-1};
     bool m_gap = false;
     int64_t m_startedAtPush = 0;
 };
@@ -672,13 +696,25 @@ TEST_F(SimulationExportsTest, ListenersPushedDuringAReplayGetAGapFreeTail)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (started.load() < kSamples && std::chrono::steady_clock::now() < deadline) {
+    // Every listener that met the replay has had the last sample.
+    const auto delivered = [&first, &pushed, kSamples] {
+        if (first.m_last.load() != kSamples - 1) {
+            return false;
+        }
+        for (const auto& l : pushed) {
+            if (l->m_startedAtPush < kSamples && l->m_last.load() != kSamples - 1) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (!delivered() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(wayfix_framework_simulation_stop(), 0);  // joins: the listeners' fields are final
 
     EXPECT_EQ(first.m_first, 0);
-    EXPECT_EQ(first.m_last, kSamples - 1);
+    EXPECT_EQ(first.m_last.load(), kSamples - 1);
     EXPECT_FALSE(first.m_gap);
     size_t midway = 0;
     for (size_t i = 0; i < pushed.size(); ++i) {
@@ -690,7 +726,7 @@ TEST_F(SimulationExportsTest, ListenersPushedDuringAReplayGetAGapFreeTail)
         ++midway;
         EXPECT_FALSE(l.m_gap);
         EXPECT_LE(l.m_first, l.m_startedAtPush);
-        EXPECT_EQ(l.m_last, kSamples - 1);
+        EXPECT_EQ(l.m_last.load(), kSamples - 1);
     }
     EXPECT_GT(midway, 0u) << "no push met the replay";
 }
